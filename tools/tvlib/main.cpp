@@ -1,0 +1,48 @@
+#include "TvlibCommand.h"
+#include "platform/ProgramFolder.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <iterator>
+
+namespace {
+
+// Each command lives in a file of its own and is listed here.
+const TvlibCommand kCommands[] = {
+    {"help", "help", nullptr},
+};
+
+int usage(FILE *to)
+{
+    std::fprintf(to, "usage: tvlib [--folder DIR] COMMAND [ARGS...]\ncommands:\n");
+    for (const TvlibCommand &c : kCommands)
+        std::fprintf(to, "  %s\n", c.usage);
+    return to == stdout ? 0 : 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList words = app.arguments().mid(1);
+    TvlibArgs args;
+    if (words.size() >= 2 && words[0] == QLatin1String("--folder")) {
+        args.folder = words[1];
+        if (!args.folder.endsWith('/'))
+            args.folder += '/';
+        words = words.mid(2);
+    } else {
+        args.folder = ProgramFolder::locate().path;
+    }
+    if (words.isEmpty())
+        return usage(stderr);
+    const QString name = words.takeFirst();
+    args.words = words;
+    for (const TvlibCommand &c : kCommands) {
+        if (name == QLatin1String(c.name))
+            return c.run ? c.run(args) : usage(stdout);
+    }
+    std::fprintf(stderr, "tvlib: unknown command \"%s\"\n", qPrintable(name));
+    return usage(stderr);
+}
