@@ -40,9 +40,9 @@ bool TZipOperations::UnzipTitleFile(const QString &packedPath, const QString &de
         return false;
     }
     if (m_reader.count() != 1) {
-        m_sink.showError(QStringLiteral("Valid archive format but %1 files in archive")
-                             .arg(m_reader.count()),
-                         TZipProgressSink::Sound::None);
+        m_sink.showError(
+            QStringLiteral("Valid archive format but %1 files in archive").arg(m_reader.count()),
+            TZipProgressSink::Sound::None);
         m_reader.close();
         return true;
     }

@@ -34,8 +34,8 @@ bool TZipReader::open(const QString &archivePath)
     if (!m_zip) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
-        m_error = archivePath + QLatin1String(": ") +
-                  QString::fromLocal8Bit(zip_error_strerror(&error));
+        m_error =
+            archivePath + QLatin1String(": ") + QString::fromLocal8Bit(zip_error_strerror(&error));
         zip_error_fini(&error);
         return false;
     }
@@ -53,8 +53,8 @@ bool TZipReader::open(const QString &archivePath)
         member.storedName = QString::fromUtf8(st.name);
         if (member.storedName.endsWith(u'/') || member.storedName.endsWith(u'\\'))
             continue;
-        member.size = (st.valid & ZIP_STAT_SIZE) ? qint64(qMin<zip_uint64_t>(st.size, INT64_MAX))
-                                                 : 0;
+        member.size =
+            (st.valid & ZIP_STAT_SIZE) ? qint64(qMin<zip_uint64_t>(st.size, INT64_MAX)) : 0;
         member.method = (st.valid & ZIP_STAT_COMP_METHOD) ? st.comp_method : ZIP_CM_STORE;
         member.encrypted =
             (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
@@ -98,7 +98,8 @@ TZipExtracted TZipReader::extract(const QString &storedName)
             return {storedName, {}, QStringLiteral("Extraction was cancelled")};
         }
     }
-    return {storedName, {}, QStringLiteral("The archive has no member named ") + quoted(storedName)};
+    return {
+        storedName, {}, QStringLiteral("The archive has no member named ") + quoted(storedName)};
 }
 
 QList<TZipExtracted> TZipReader::extractMembers(const QList<const Member *> &members)

@@ -37,7 +37,8 @@ bool TZipWriter::open(const QString &archivePath)
         return true;
     zip_error_t error;
     zip_error_init_with_code(&error, code);
-    m_error = archivePath + QLatin1String(": ") + QString::fromLocal8Bit(zip_error_strerror(&error));
+    m_error =
+        archivePath + QLatin1String(": ") + QString::fromLocal8Bit(zip_error_strerror(&error));
     zip_error_fini(&error);
     return false;
 }

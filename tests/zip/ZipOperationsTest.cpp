@@ -1,5 +1,5 @@
-#include "ZipTestSupport.h"
 #include "zip/ZipOperations.h"
+#include "ZipTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,8 +46,8 @@ TEST_F(ZipOperationsTest, UnzipTitleFileExtractsTheOneMemberOrSaysWhyNot)
     writeFile(path("src/AAATune.TTT"), tune);
     ASSERT_TRUE(m_ops.ZipTitleFile(path("src/AAATune.TTT"), path("good.zip")));
     writeFile(path("src/other.mid"), "x");
-    ASSERT_TRUE(m_ops.ZipFileList({path("src/AAATune.TTT"), path("src/other.mid")},
-                                  path("two.zip")));
+    ASSERT_TRUE(
+        m_ops.ZipFileList({path("src/AAATune.TTT"), path("src/other.mid")}, path("two.zip")));
     writeFile(path("empty.zip"), {});
     ASSERT_EQ(runFixtureScript({"make", "garbage", path("garbage.zip")}).exitCode, 0);
     ASSERT_EQ(runFixtureScript({"make", "stored", path("climber.zip"),
@@ -60,7 +60,7 @@ TEST_F(ZipOperationsTest, UnzipTitleFileExtractsTheOneMemberOrSaysWhyNot)
     {
         const char *archive;
         bool result;
-        QString error;     // exact text, or the start of it when it ends with "*"
+        QString error; // exact text, or the start of it when it ends with "*"
         Sound sound;
         bool extracted;
     } cases[] = {
@@ -122,11 +122,8 @@ TEST_F(ZipOperationsTest, ZipFileListNamesTheArchiveAndReportsWhatItAdded)
         QString typed;
         QString written;
     } names[] = {
-        {"songs", "songs.zip"},
-        {"Songs.ZIP", "Songs.ZIP"},
-        {"mix.Zip", "mix.Zip"},
-        {"old.zip.bak", "old.zip.bak"},
-        {"zipless", "zipless.zip"},
+        {"songs", "songs.zip"},         {"Songs.ZIP", "Songs.ZIP"}, {"mix.Zip", "mix.Zip"},
+        {"old.zip.bak", "old.zip.bak"}, {"zipless", "zipless.zip"},
     };
     for (const auto &n : names) {
         SCOPED_TRACE(qPrintable(n.typed));

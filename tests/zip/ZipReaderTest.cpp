@@ -1,5 +1,5 @@
-#include "ZipTestSupport.h"
 #include "zip/ZipReader.h"
+#include "ZipTestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -36,7 +36,7 @@ TEST_F(ZipReaderTest, ReadsArchivesMadeByPeers)
         {"a.mid", midiBytes(30000, 1)},
         {"sub/b.mid", midiBytes(8000, 2)},
         {"empty.mid", {}},
-        {"Für Elise.mid", QByteArray::fromHex("8f00ff13a7c2d4e1") .repeated(700)},
+        {"Für Elise.mid", QByteArray::fromHex("8f00ff13a7c2d4e1").repeated(700)},
     };
     QStringList stored;
     QStringList pairs;
@@ -55,7 +55,7 @@ TEST_F(ZipReaderTest, ReadsArchivesMadeByPeers)
         QString program;
         QStringList args;
     };
-    const QString script = qEnvironmentVariable("TV_SOURCE_DIR") + "/tests/zip/zipfixture.py";
+    const QString script = fixtureScript();
     const Peer peers[] = {
         {"zip -9", path("zip9.zip"), "zip", QStringList{"-9", "-r", "-q", path("zip9.zip")} + tops},
         {"7z", path("7z.zip"), "7z", QStringList{"a", "-tzip", "-mx=9", path("7z.zip")} + tops},
@@ -132,7 +132,8 @@ TEST_F(ZipReaderTest, HostileNamesStayInsideTheFolderAndDoNotOverwriteEachOther)
         writeFile(source, c.stored.toUtf8());
         pairs.append(c.stored + "=" + source);
     }
-    const PeerRun made = runFixtureScript(QStringList{"make", "stored", path("hostile.zip")} + pairs);
+    const PeerRun made =
+        runFixtureScript(QStringList{"make", "stored", path("hostile.zip")} + pairs);
     ASSERT_EQ(made.exitCode, 0) << made.err.constData();
     QDir().mkpath(path("out/deeper"));
 

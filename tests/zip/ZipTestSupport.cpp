@@ -27,10 +27,14 @@ PeerRun runPeer(const QString &program, const QStringList &args, const QString &
     return run;
 }
 
+QString fixtureScript()
+{
+    return QStringLiteral(TV_ZIP_FIXTURE_SCRIPT);
+}
+
 PeerRun runFixtureScript(const QStringList &args)
 {
-    const QString script = qEnvironmentVariable("TV_SOURCE_DIR") + "/tests/zip/zipfixture.py";
-    return runPeer("/usr/bin/python3", QStringList{script} + args);
+    return runPeer("/usr/bin/python3", QStringList{fixtureScript()} + args);
 }
 
 QJsonObject inspectArchive(const QString &archive)

@@ -22,6 +22,7 @@ struct PeerRun
 
 PeerRun runPeer(const QString &program, const QStringList &args, const QString &workDir = {});
 
+QString fixtureScript();
 // Runs tests/zip/zipfixture.py: "make KIND ARCHIVE NAME=PATH..." or "inspect ARCHIVE".
 PeerRun runFixtureScript(const QStringList &args);
 // What Python's zipfile sees in an archive: testzip and every entry's name, type and digest.

@@ -1,5 +1,5 @@
-#include "ZipTestSupport.h"
 #include "zip/ZipWriter.h"
+#include "ZipTestSupport.h"
 
 #include <QDir>
 #include <QFile>
