@@ -3,8 +3,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStorageInfo>
+#include <QTemporaryFile>
+#include <filesystem>
+#include <limits>
 #include <zip.h>
 
 namespace {
@@ -12,6 +14,11 @@ namespace {
 constexpr qsizetype kChunk = 64 * 1024;
 // Kept free on the disk after any member, so extraction never fills it.
 constexpr qint64 kDiskReserve = qint64(64) * 1024 * 1024;
+constexpr qint64 kNoDiskLimit = std::numeric_limits<qint64>::max();
+// Temporary files are private; an extracted file gets the usual rw-r--r--.
+constexpr QFileDevice::Permissions kExtractedPermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+    QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
 QString quoted(const QString &name)
 {
@@ -111,6 +118,8 @@ QList<TZipExtracted> TZipReader::extractMembers(const QList<const Member *> &mem
     Run run;
     for (const Member *member : members)
         run.total += qMin(member->size, kMaxMemberSize);
+    const QStorageInfo disk(m_baseFolder);
+    run.diskSpace = disk.isValid() ? disk.bytesAvailable() - kDiskReserve : kNoDiskLimit;
     m_busy = true;
     m_buffer.resize(kChunk);
     report(run);
@@ -139,7 +148,7 @@ void TZipReader::report(Run &run)
     m_progress(percent, m_aborted);
 }
 
-QString TZipReader::refusal(const Member &member) const
+QString TZipReader::refusal(const Member &member, const Run &run) const
 {
     const QString name = quoted(member.storedName);
     if (zipBareName(member.storedName).isEmpty())
@@ -153,8 +162,7 @@ QString TZipReader::refusal(const Member &member) const
         return name + QStringLiteral(" is %1 bytes long, more than the %2 MiB allowed")
                           .arg(member.size)
                           .arg(kMaxMemberSize / (1024 * 1024));
-    const QStorageInfo disk(m_baseFolder);
-    if (disk.isValid() && disk.bytesAvailable() - kDiskReserve < member.size)
+    if (member.size > run.diskSpace)
         return name + QLatin1String(" does not fit on the disk of ") + m_baseFolder;
     return {};
 }
@@ -175,7 +183,7 @@ QString TZipReader::freeName(const QString &bare, const Run &run) const
 
 TZipExtracted TZipReader::extractMember(const Member &member, Run &run)
 {
-    TZipExtracted result{member.storedName, {}, refusal(member)};
+    TZipExtracted result{member.storedName, {}, refusal(member, run)};
     const qint64 start = run.done;
     auto finish = [&](const QString &error) {
         run.done = start + qMin(member.size, kMaxMemberSize);
@@ -187,9 +195,10 @@ TZipExtracted TZipReader::extractMember(const Member &member, Run &run)
 
     const QString target = freeName(zipBareName(member.storedName), run);
     const QString path = QDir(m_baseFolder).filePath(target);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return finish(path + QLatin1String(": ") + file.errorString());
+    // Written beside its final name and renamed into place when complete and intact.
+    QTemporaryFile file(QDir(m_baseFolder).filePath(QStringLiteral(".tvzip-XXXXXX")));
+    if (!file.open())
+        return finish(m_baseFolder + QLatin1String(": ") + file.errorString());
     zip_file_t *stream = zip_fopen_index(m_zip, member.index, 0);
     if (!stream)
         return finish(quoted(member.storedName) + QLatin1String(" is damaged: ") +
@@ -222,16 +231,21 @@ TZipExtracted TZipReader::extractMember(const Member &member, Run &run)
         }
     }
     zip_fclose(stream);
-    if (m_aborted && error.isEmpty()) {
-        file.cancelWriting();
+    if (m_aborted && error.isEmpty())
         return result;
-    }
-    if (!error.isEmpty()) {
-        file.cancelWriting();
+    if (!error.isEmpty())
         return finish(error);
-    }
-    if (!file.commit())
+    if (!file.flush() || !file.setPermissions(kExtractedPermissions))
         return finish(path + QLatin1String(": ") + file.errorString());
+    file.close();
+    // Replaces a file left by an earlier extraction in one step; QFile::rename would refuse.
+    std::error_code failure;
+    std::filesystem::rename(QFile::encodeName(file.fileName()).toStdString(),
+                            QFile::encodeName(path).toStdString(), failure);
+    if (failure)
+        return finish(path + QLatin1String(": ") + QString::fromStdString(failure.message()));
+    file.setAutoRemove(false);
+    run.diskSpace -= written;
     run.used.insert(target.toLower());
     result.path = path;
     return finish({});

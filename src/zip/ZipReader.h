@@ -77,7 +77,8 @@ private:
     };
     struct Run
     {
-        QSet<QString> used; // lower-cased names written in this extraction
+        QSet<QString> used;   // lower-cased names written in this extraction
+        qint64 diskSpace = 0; // what may still be written, the reserve kept aside
         qint64 total = 0;
         qint64 done = 0;
         int lastPercent = -1;
@@ -85,7 +86,7 @@ private:
 
     QList<TZipExtracted> extractMembers(const QList<const Member *> &members);
     TZipExtracted extractMember(const Member &member, Run &run);
-    QString refusal(const Member &member) const;
+    QString refusal(const Member &member, const Run &run) const;
     QString freeName(const QString &bare, const Run &run) const;
     void report(Run &run);
 

@@ -90,6 +90,8 @@ TEST_F(ZipReaderTest, ReadsArchivesMadeByPeers)
             ASSERT_NE(source, files.end());
             EXPECT_EQ(member.path, out + "/" + QFileInfo(source->first).fileName());
             EXPECT_EQ(readFile(member.path), source->second);
+            EXPECT_TRUE(QFileInfo(member.path).permission(QFile::ReadOther))
+                << "extracted files are not left private like temporary files";
         }
         EXPECT_TRUE(QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
         EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 4);
