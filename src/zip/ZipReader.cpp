@@ -181,6 +181,43 @@ QString TZipReader::freeName(const QString &bare, const Run &run) const
     }
 }
 
+QString TZipReader::readMember(const Member &member, Run &run, QIODevice *out)
+{
+    zip_file_t *stream = zip_fopen_index(m_zip, member.index, 0);
+    if (!stream)
+        return quoted(member.storedName) + QLatin1String(" is damaged: ") +
+               QString::fromLocal8Bit(zip_error_strerror(zip_get_error(m_zip)));
+    const qint64 start = run.done;
+    QString error;
+    qint64 read = 0;
+    while (error.isEmpty() && !m_aborted) {
+        const zip_int64_t n = zip_fread(stream, m_buffer.data(), zip_uint64_t(m_buffer.size()));
+        if (n < 0) {
+            error = quoted(member.storedName) + QLatin1String(" is damaged: ") +
+                    QString::fromLocal8Bit(zip_file_strerror(stream));
+        } else if (n == 0) {
+            if (read != member.size)
+                error = quoted(member.storedName) +
+                        QStringLiteral(" is damaged: %1 bytes declared, %2 found")
+                            .arg(member.size)
+                            .arg(read);
+            break;
+        } else if (read + n > member.size) {
+            error = quoted(member.storedName) +
+                    QStringLiteral(" is damaged: it holds more than the %1 bytes declared")
+                        .arg(member.size);
+        } else if (out && out->write(m_buffer.constData(), n) != n) {
+            error = quoted(member.storedName) + QLatin1String(": ") + out->errorString();
+        } else {
+            read += n;
+            run.done = start + read;
+            report(run);
+        }
+    }
+    zip_fclose(stream);
+    return error;
+}
+
 TZipExtracted TZipReader::extractMember(const Member &member, Run &run)
 {
     TZipExtracted result{member.storedName, {}, refusal(member, run)};
@@ -199,38 +236,7 @@ TZipExtracted TZipReader::extractMember(const Member &member, Run &run)
     QTemporaryFile file(QDir(m_baseFolder).filePath(QStringLiteral(".tvzip-XXXXXX")));
     if (!file.open())
         return finish(m_baseFolder + QLatin1String(": ") + file.errorString());
-    zip_file_t *stream = zip_fopen_index(m_zip, member.index, 0);
-    if (!stream)
-        return finish(quoted(member.storedName) + QLatin1String(" is damaged: ") +
-                      QString::fromLocal8Bit(zip_error_strerror(zip_get_error(m_zip))));
-
-    QString error;
-    qint64 written = 0;
-    while (error.isEmpty() && !m_aborted) {
-        const zip_int64_t n = zip_fread(stream, m_buffer.data(), zip_uint64_t(m_buffer.size()));
-        if (n < 0) {
-            error = quoted(member.storedName) + QLatin1String(" is damaged: ") +
-                    QString::fromLocal8Bit(zip_file_strerror(stream));
-        } else if (n == 0) {
-            if (written != member.size)
-                error = quoted(member.storedName) +
-                        QStringLiteral(" is damaged: %1 bytes declared, %2 found")
-                            .arg(member.size)
-                            .arg(written);
-            break;
-        } else if (written + n > member.size) {
-            error = quoted(member.storedName) +
-                    QStringLiteral(" is damaged: it holds more than the %1 bytes declared")
-                        .arg(member.size);
-        } else if (file.write(m_buffer.constData(), n) != n) {
-            error = path + QLatin1String(": ") + file.errorString();
-        } else {
-            written += n;
-            run.done = start + written;
-            report(run);
-        }
-    }
-    zip_fclose(stream);
+    const QString error = readMember(member, run, &file);
     if (m_aborted && error.isEmpty())
         return result;
     if (!error.isEmpty())
@@ -245,8 +251,40 @@ TZipExtracted TZipReader::extractMember(const Member &member, Run &run)
     if (failure)
         return finish(path + QLatin1String(": ") + QString::fromStdString(failure.message()));
     file.setAutoRemove(false);
-    run.diskSpace -= written;
+    run.diskSpace -= member.size;
     run.used.insert(target.toLower());
     result.path = path;
     return finish({});
+}
+
+QStringList TZipReader::testAll()
+{
+    QStringList problems;
+    m_aborted = false;
+    if (!m_zip)
+        return {QStringLiteral("No archive is open")};
+    Run run;
+    run.diskSpace = kNoDiskLimit;
+    for (const Member &member : m_members)
+        run.total += qMin(member.size, kMaxMemberSize);
+    m_busy = true;
+    m_buffer.resize(kChunk);
+    report(run);
+    for (const Member &member : m_members) {
+        if (m_aborted)
+            break;
+        const qint64 start = run.done;
+        QString error = refusal(member, run);
+        if (error.isEmpty())
+            error = readMember(member, run, nullptr);
+        run.done = start + qMin(member.size, kMaxMemberSize);
+        if (!error.isEmpty())
+            problems.append(error);
+    }
+    if (!m_aborted) {
+        run.done = run.total;
+        report(run);
+    }
+    m_busy = false;
+    return problems;
 }

@@ -3,6 +3,7 @@
 #include "zip/ZipProgress.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -59,6 +60,9 @@ public:
     QList<TZipExtracted> extractAll();
     // The member with exactly this stored name.
     TZipExtracted extract(const QString &storedName);
+    // Reads every member back without writing anything, as extraction would: one line per
+    // member that would be refused, empty when all are intact.
+    QStringList testAll();
     bool wasAborted() const { return m_aborted; }
     // True while an extraction runs (seen from a progress handler).
     bool isBusy() const { return m_busy; }
@@ -86,6 +90,9 @@ private:
 
     QList<TZipExtracted> extractMembers(const QList<const Member *> &members);
     TZipExtracted extractMember(const Member &member, Run &run);
+    // Streams the member into out (nowhere when null), checking its size and CRC. The error,
+    // or empty when it read back intact or the handler aborted.
+    QString readMember(const Member &member, Run &run, QIODevice *out);
     QString refusal(const Member &member, const Run &run) const;
     QString freeName(const QString &bare, const Run &run) const;
     void report(Run &run);

@@ -72,6 +72,7 @@ TEST_F(ZipReaderTest, ReadsArchivesMadeByPeers)
         TZipReader reader;
         ASSERT_TRUE(reader.open(peer.archive)) << qPrintable(reader.errorString());
         EXPECT_EQ(reader.count(), 4);
+        EXPECT_EQ(reader.testAll(), QStringList{});
         QStringList names = reader.names();
         names.sort();
         EXPECT_EQ(names, stored);
@@ -199,6 +200,9 @@ TEST_F(ZipReaderTest, RefusedMembersGetClearErrorsWhileTheOthersAreExtracted)
 
         TZipReader reader;
         ASSERT_TRUE(reader.open(archive)) << qPrintable(reader.errorString());
+        const QStringList problems = reader.testAll();
+        ASSERT_EQ(problems.size(), 1) << qPrintable(problems.join('\n'));
+        EXPECT_TRUE(problems[0].contains(c.inError)) << qPrintable(problems[0]);
         reader.setBaseFolder(out);
         const QList<TZipExtracted> done = reader.extractAll();
         QStringList written;
@@ -231,6 +235,7 @@ TEST_F(ZipReaderTest, DamagedOrMissingArchivesAreRefusedOnOpen)
         EXPECT_TRUE(reader.errorString().startsWith(path(name) + ": "))
             << qPrintable(reader.errorString());
         EXPECT_TRUE(reader.extractAll().isEmpty());
+        EXPECT_EQ(reader.testAll().size(), 1);
     }
 }
 
