@@ -37,7 +37,9 @@ bool TZipReader::open(const QString &archivePath)
     close();
     m_error.clear();
     int code = 0;
-    m_zip = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    // No whole-archive consistency check here: it refuses sound archives written to a pipe
+    // (sizes after the data). Each member's size and CRC are checked as it is read instead.
+    m_zip = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &code);
     if (!m_zip) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);

@@ -58,6 +58,12 @@ TEST_F(ZipReaderTest, ReadsArchivesMadeByPeers)
     const QString script = fixtureScript();
     const Peer peers[] = {
         {"zip -9", path("zip9.zip"), "zip", QStringList{"-9", "-r", "-q", path("zip9.zip")} + tops},
+        // Written to a pipe, zip cannot seek back: sizes and CRCs follow each member's data.
+        {"zip -9 to a pipe",
+         path("piped.zip"),
+         "sh",
+         {"-c", "zip -9 -q -r - a.mid sub empty.mid 'Für Elise.mid' | cat > '" + path("piped.zip") +
+                    "'"}},
         {"7z", path("7z.zip"), "7z", QStringList{"a", "-tzip", "-mx=9", path("7z.zip")} + tops},
         {"python stored", path("stored.zip"), "/usr/bin/python3",
          QStringList{script, "make", "stored", path("stored.zip")} + pairs},
