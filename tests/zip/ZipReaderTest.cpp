@@ -58,6 +58,8 @@ TEST_F(ZipReaderTest, ReadsArchivesMadeByPeers)
     const QString script = fixtureScript();
     const Peer peers[] = {
         {"zip -9", path("zip9.zip"), "zip", QStringList{"-9", "-r", "-q", path("zip9.zip")} + tops},
+        {"zip -9 -fz (Zip64)", path("zip64.zip"), "zip",
+         QStringList{"-9", "-fz", "-r", "-q", path("zip64.zip")} + tops},
         // Written to a pipe, zip cannot seek back: sizes and CRCs follow each member's data.
         {"zip -9 to a pipe",
          path("piped.zip"),
