@@ -92,6 +92,9 @@ QList<BusWindowRef> windows();
 // text in *error).
 std::optional<qint64> send(const BusWindowRef &to, const BusMessage &msg, int timeoutMs = -1,
                            QString *error = nullptr);
-// PostMessage: queued for the receiver; returns once delivered to its queue.
-bool post(const BusWindowRef &to, const BusMessage &msg, QString *error = nullptr);
+// PostMessage: queued for the receiver; returns once delivered to its queue. A receiver
+// that reads no messages for timeoutMs (stopped, or in a long handler that pumps no events)
+// makes it fail rather than hang the poster.
+bool post(const BusWindowRef &to, const BusMessage &msg, QString *error = nullptr,
+          int timeoutMs = 30000);
 } // namespace MessageBus
