@@ -260,6 +260,23 @@ std::optional<BusWindowRef> liveWindow(const Candidate &c)
     return BusWindowRef{c.name.className, readTitle(c.endpoint), c.name.pid, c.endpoint};
 }
 
+// Endpoints of dead processes are swept when a window is published, so a crash never leaves
+// a window behind that finders would have to skip. A title file without its socket is left
+// by a process that died while publishing.
+void sweepDeadEndpoints()
+{
+    for (const Candidate &c : candidates())
+        liveWindow(c);
+    const QDir dir(MessageBus::runtimeFolder());
+    for (const QFileInfo &fi :
+         dir.entryInfoList({QStringLiteral("*") + kTitleSuffix}, QDir::Files)) {
+        const QString socket = fi.absoluteFilePath().chopped(kTitleSuffix.size());
+        const auto name = parseEndpointName(QFileInfo(socket).fileName());
+        if (name && !QFileInfo::exists(socket) && processIsGone(name->pid))
+            QFile::remove(fi.absoluteFilePath());
+    }
+}
+
 qint64 remaining(const QDeadlineTimer &deadline)
 {
     return deadline.isForever() ? -1 : deadline.remainingTime();
@@ -426,10 +443,7 @@ bool BusWindow::publish(QString *error)
     const QString folder = MessageBus::runtimeFolder();
     if (!ensureRuntimeFolder(folder, error))
         return false;
-    // Endpoints of dead processes are swept here, so a crash never leaves a window behind
-    // that a finder would have to skip.
-    for (const Candidate &c : candidates())
-        liveWindow(c);
+    sweepDeadEndpoints();
 
     const QString endpoint = QStringLiteral("%1/%2@%3-%4")
                                  .arg(folder, encodeClass(m_className))

@@ -170,9 +170,17 @@ TEST_F(MessageBusTest, KilledReceiverLeavesAnEndpointThatIsIgnoredAndReplaced)
     ASSERT_TRUE(again.ok());
     const QString stale2 = again.ref().endpoint;
     again.kill9();
+    // A process that died between writing its title and listening leaves only the title.
+    const QString orphanTitle =
+        QStringLiteral("%1/TMasterFrm@%2-99.title").arg(busFolder()).arg(again.ref().pid);
+    {
+        QFile f(orphanTitle);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     BusWindow mine(QStringLiteral("TMasterFrm"), QStringLiteral("Tunevarium"));
     ASSERT_TRUE(mine.publish(&error)) << qPrintable(error);
     EXPECT_FALSE(QFileInfo::exists(stale2));
+    EXPECT_FALSE(QFileInfo::exists(orphanTitle));
     const auto found = MessageBus::findWindow(QStringLiteral("TMasterFrm"));
     ASSERT_TRUE(found);
     EXPECT_EQ(found->pid, QCoreApplication::applicationPid());
