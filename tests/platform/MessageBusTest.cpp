@@ -17,6 +17,7 @@ class Peer
 public:
     explicit Peer(const QString &className, const QString &title = QString())
     {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(TV_BUS_PEER), {className, title});
         if (!m_process.waitForStarted() || readLine() != QLatin1String("ready"))
             return;
@@ -237,18 +238,45 @@ QByteArray frame(const QByteArray &payload)
     return out + payload;
 }
 
+// The payload of a send frame, written independently of the bus's own encoder.
+QByteArray sendPayload(const QString &name, qint64 wParam, const QString &atom)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s.setVersion(QDataStream::Qt_6_0);
+    s << quint8(1) << quint8(1) << quint32(name.isEmpty() ? WM_USER : 0) << name << wParam
+      << qint64(0) << !atom.isEmpty() << atom;
+    return out;
+}
+
+TEST_F(MessageBusTest, FramesPipelinedOnOneConnectionAreAnsweredInOrder)
+{
+    Peer peer(QStringLiteral("TMasterFrm"));
+    ASSERT_TRUE(peer.ok());
+    QLocalSocket raw;
+    raw.connectToServer(peer.ref().endpoint);
+    ASSERT_TRUE(raw.waitForConnected(5000));
+    raw.write(frame(sendPayload(QStringLiteral("pump"), 0, {})));
+    raw.waitForBytesWritten(5000);
+    EXPECT_EQ(peer.readLine(), peerLine(named("pump")));
+    raw.write(frame(sendPayload(QStringLiteral("echo"), 4, {})));
+    raw.waitForBytesWritten(5000);
+    // The pumping handler serves other connections, but not the next frame of its own.
+    EXPECT_EQ(MessageBus::send(peer.ref(), named("release")), 200);
+    QByteArray replies;
+    while (replies.size() < 2 * 14 && raw.waitForReadyRead(5000))
+        replies += raw.readAll();
+    const QByteArray expected =
+        QByteArray::fromHex("0000000a0103") + QByteArray::fromHex("0000000000000064") +
+        QByteArray::fromHex("0000000a0103") + QByteArray::fromHex("000000000000000c");
+    EXPECT_EQ(replies.toHex(), expected.toHex());
+}
+
 TEST_F(MessageBusTest, BadFramesAreDroppedAndTheReceiverKeepsServing)
 {
     Peer peer(QStringLiteral("TMasterFrm"));
     ASSERT_TRUE(peer.ok());
-    // A well-formed send frame, to derive broken ones from.
-    QByteArray good;
-    {
-        QDataStream s(&good, QIODevice::WriteOnly);
-        s.setVersion(QDataStream::Qt_6_0);
-        s << quint8(1) << quint8(1) << quint32(WM_USER) << QString() << qint64(1) << qint64(0)
-          << true << QStringLiteral("atom");
-    }
+    const QByteArray good = sendPayload({}, 1, QStringLiteral("atom"));
     QByteArray badVersion = good;
     badVersion[0] = 9;
     QByteArray badKind = good;
