@@ -8,21 +8,20 @@
 #include <memory>
 
 // Waits on the event loop for the next message dialog, remembers its text and presses
-// `button` (Escape when the button is NoButton).
+// `button` (Escape when the button is NoButton). Only while the answer object lives.
 class DialogAnswer
 {
 public:
     explicit DialogAnswer(TMessageDialog::Button button) : m_state(std::make_shared<State>())
     {
         auto state = m_state;
-        auto *timer = new QTimer;
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, [state, timer, button] {
+        QTimer *timer = &m_timer;
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [state, timer, button] {
             auto *dialog = qobject_cast<TMessageDialog *>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible())
                 return;
             timer->stop();
-            timer->deleteLater();
             state->text = dialog->text();
             state->type = dialog->type();
             state->buttons = dialog->buttons();
@@ -34,7 +33,7 @@ public:
             else
                 dialog->reject();
         });
-        timer->start();
+        m_timer.start();
     }
 
     bool seen() const { return m_state->seen; }
@@ -51,4 +50,5 @@ private:
         TMessageDialog::Buttons buttons;
     };
     std::shared_ptr<State> m_state;
+    QTimer m_timer; // stops with the answer: a later test's dialogs are not answered
 };

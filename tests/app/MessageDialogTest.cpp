@@ -3,7 +3,7 @@
 
 #include <QHelpEvent>
 #include <QPushButton>
-#include <QToolTip>
+#include <QStatusTipEvent>
 #include <QWhatsThis>
 #include <gtest/gtest.h>
 
@@ -101,20 +101,30 @@ TEST(Hints, ShortPartIsTheToolTipLongPartTheStatusAndHelpText)
 
 TEST(Hints, SwitchingHintsOffSuppressesToolTipsOnly)
 {
+    // Counts the tool-tip requests that reach the control past the application's filters.
+    struct Counter : QObject
+    {
+        int toolTips = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            toolTips += e->type() == QEvent::ToolTip;
+            return false;
+        }
+    } counter;
     HintDisplay display;
     QPushButton b("x");
     setHint(&b, "Short|Long");
-    b.show();
-    auto toolTipShown = [&] {
-        QToolTip::hideText();
+    b.installEventFilter(&counter);
+    auto askForToolTip = [&] {
         QHelpEvent e(QEvent::ToolTip, QPoint(2, 2), b.mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(&b, &e);
-        return QToolTip::isVisible() && QToolTip::text() == "Short";
     };
-    EXPECT_TRUE(toolTipShown());
+    askForToolTip();
+    EXPECT_EQ(counter.toolTips, 1);
     display.setShowHints(false);
-    EXPECT_FALSE(toolTipShown());
+    askForToolTip();
+    EXPECT_EQ(counter.toolTips, 1);
     display.setShowHints(true);
-    EXPECT_TRUE(toolTipShown());
-    QToolTip::hideText();
+    askForToolTip();
+    EXPECT_EQ(counter.toolTips, 2);
 }
