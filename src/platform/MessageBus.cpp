@@ -13,12 +13,12 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMutex>
-#include <QSaveFile>
 #include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -268,12 +268,12 @@ void sweepDeadEndpoints()
     for (const Candidate &c : candidates())
         liveWindow(c);
     const QDir dir(MessageBus::runtimeFolder());
-    for (const QFileInfo &fi :
-         dir.entryInfoList({QStringLiteral("*") + kTitleSuffix}, QDir::Files)) {
-        const QString socket = fi.absoluteFilePath().chopped(kTitleSuffix.size());
+    const QStringList leftovers = dir.entryList({QStringLiteral("*@*.title*")}, QDir::Files);
+    for (const QString &file : leftovers) {
+        const QString socket = dir.filePath(file.left(file.indexOf(kTitleSuffix)));
         const auto name = parseEndpointName(QFileInfo(socket).fileName());
         if (name && !QFileInfo::exists(socket) && processIsGone(name->pid))
-            QFile::remove(fi.absoluteFilePath());
+            QFile::remove(dir.filePath(file));
     }
 }
 
@@ -542,11 +542,17 @@ void BusWindow::acceptConnections()
 
 void BusWindow::writeTitleFile()
 {
-    QSaveFile f(m_endpoint + kTitleSuffix);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(m_title.toUtf8());
-        f.commit();
+    // Written aside and renamed over, so a finder never reads half a title. No QSaveFile: its
+    // sync to disk would cost a publish milliseconds for a file that dies with the session.
+    const QString path = m_endpoint + kTitleSuffix;
+    const QString part = path + QStringLiteral(".part");
+    QFile f(part);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(m_title.toUtf8()) >= 0) {
+        f.close();
+        if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) == 0)
+            return;
     }
+    QFile::remove(part);
 }
 
 namespace MessageBus {

@@ -174,14 +174,15 @@ TEST_F(MessageBusTest, KilledReceiverLeavesAnEndpointThatIsIgnoredAndReplaced)
     // A process that died between writing its title and listening leaves only the title.
     const QString orphanTitle =
         QStringLiteral("%1/TMasterFrm@%2-99.title").arg(busFolder()).arg(again.ref().pid);
-    {
-        QFile f(orphanTitle);
+    for (const QString &leftover : {orphanTitle, orphanTitle + QStringLiteral(".part")}) {
+        QFile f(leftover);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     BusWindow mine(QStringLiteral("TMasterFrm"), QStringLiteral("Tunevarium"));
     ASSERT_TRUE(mine.publish(&error)) << qPrintable(error);
     EXPECT_FALSE(QFileInfo::exists(stale2));
     EXPECT_FALSE(QFileInfo::exists(orphanTitle));
+    EXPECT_FALSE(QFileInfo::exists(orphanTitle + QStringLiteral(".part")));
     const auto found = MessageBus::findWindow(QStringLiteral("TMasterFrm"));
     ASSERT_TRUE(found);
     EXPECT_EQ(found->pid, QCoreApplication::applicationPid());
