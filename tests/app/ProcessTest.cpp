@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,7 +22,12 @@ public:
     {
         QFile::setPermissions(m_runtime.path(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString built = qEnvironmentVariable("TV_BUILD_DIR") + "/src/app/Tunevarium";
+        // The build folder is given by the test environment; otherwise this test program
+        // sits in <build>/tests/app.
+        QString build = qEnvironmentVariable("TV_BUILD_DIR");
+        if (build.isEmpty())
+            build = QCoreApplication::applicationDirPath() + "/../..";
+        const QString built = build + "/src/app/Tunevarium";
         m_program = m_root.path() + "/prog/";
         QDir().mkpath(m_program);
         m_ok = QFile::copy(built, m_program + "Tunevarium");
