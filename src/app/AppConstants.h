@@ -22,4 +22,8 @@ inline const QString kTrackBarSetPos = QStringLiteral("TV_TrackBar_SetPos");
 inline const QString kShowMixerWindow = QStringLiteral("TV_ShowMixerWindow");
 inline const QString kShowBadFileBitmap = QStringLiteral("TV_ShowBadFileBitmap");
 
+// The reply to a command hand-over from an instance that is shutting down: the sender waits
+// for it to go and then starts as the instance itself.
+constexpr qint64 kHandOverRefusedClosing = -1;
+
 } // namespace App

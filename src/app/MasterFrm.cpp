@@ -538,6 +538,8 @@ void TMasterFrm::handleCommand(const QString &text, int position)
 qint64 TMasterFrm::WndProc(const BusMessage &msg)
 {
     if (msg.number == App::kCommandHandOver) {
+        if (m_closing || m_closed)
+            return App::kHandOverRefusedClosing;
         commandHandOver(msg);
     } else if (msg.number == App::kPlugInHandOver) {
         plugInHandOver(msg);

@@ -398,9 +398,17 @@ TEST_F(MasterFrmTest, ShutdownGoesOnWhenTheSettingsCannotBeWritten)
     MasterSeams seams;
     seams.saveAlbums = [&] { log << "albums"; };
     seams.saveCategories = [&] { log << "categories"; };
-    seams.closeDatabase = [&] { log << "database"; };
     seams.freePlayProgram = [&] { log << "program"; };
+    TMasterFrm *frame = nullptr;
+    seams.closeDatabase = [&] {
+        log << "database";
+        // A second start arriving now is refused, so it waits and becomes the next instance.
+        const QString a = makeFile("late.mid");
+        log << QString::number(
+            frame->busWindow()->dispatch(numbered(App::kCommandHandOver, 1, "P" + a)));
+    };
     TMasterFrm &w = make({}, seams);
+    frame = &w;
     start();
     makeFile("AInternal.MID");
     // Replace the settings file by a folder: it can be neither read nor written.
@@ -413,5 +421,6 @@ TEST_F(MasterFrmTest, ShutdownGoesOnWhenTheSettingsCannotBeWritten)
     EXPECT_TRUE(ok.text().startsWith("FinishAll1: ")) << ok.text().toStdString();
     EXPECT_EQ(ok.type(), TMessageDialog::Type::Error);
     EXPECT_FALSE(QFile::exists(programFolder() + "AInternal.MID")); // the later groups ran
-    EXPECT_EQ(log, (QStringList{"albums", "categories", "database", "program"}));
+    EXPECT_EQ(log, (QStringList{"albums", "categories", "database", "-1", "program"}));
+    EXPECT_FALSE(w.commandInProgress());
 }
