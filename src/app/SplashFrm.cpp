@@ -3,6 +3,7 @@
 #include "AppConstants.h"
 #include "Settings.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
@@ -42,6 +43,9 @@ QPixmap splashPicture()
     QFont f = p.font();
     f.setPointSize(26);
     f.setBold(true);
+    // Shrinks until the name fits whatever font the desktop substitutes.
+    while (f.pointSize() > 10 && QFontMetrics(f).horizontalAdvance(App::kTitle) > 205)
+        f.setPointSize(f.pointSize() - 1);
     p.setFont(f);
     p.setPen(Qt::white);
     p.drawText(QRect(140, 70, 210, 50), Qt::AlignLeft | Qt::AlignVCenter, App::kTitle);
