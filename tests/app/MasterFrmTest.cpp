@@ -348,6 +348,28 @@ TEST_F(MasterFrmTest, WindowMessagesReachTheirHandlers)
     EXPECT_TRUE(w.isVisible());
 }
 
+TEST_F(MasterFrmTest, PlugInCommandBeforeStartUpIsCarriedOutByIt)
+{
+    QStringList log;
+    MasterSeams seams;
+    seams.loadAlbums = [&] { log << "albums"; };
+    seams.titleForCommand = [&](const VerbCommand &c) -> std::optional<qint32> {
+        log << "title " + c.titleName + " " + c.categoryName;
+        return 9;
+    };
+    seams.playTitle = [&](qint32 key, bool plugIn) {
+        log << QString("play %1 %2").arg(key).arg(plugIn);
+    };
+    TMasterFrm &w = make({}, seams);
+    const QString a = makeFile("np1.mid");
+    w.busWindow()->dispatch(numbered(App::kPlugInHandOver, 0, "NV" + a + "[http://x.org/a/b.mid"));
+    EXPECT_FALSE(w.NavPITimer.isActive());
+    start();
+    EXPECT_EQ(log, (QStringList{"albums", "title b.mid Netscape default", "play 9 1"}));
+    EXPECT_EQ(w.splash(), nullptr);
+    EXPECT_TRUE(w.pendingPlugInCommand().isEmpty());
+}
+
 TEST_F(MasterFrmTest, WithoutTheTitleLibraryVerbsStopAtTheSeam)
 {
     TMasterFrm &w = make();

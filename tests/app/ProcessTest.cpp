@@ -27,6 +27,7 @@ public:
         QString build = qEnvironmentVariable("TV_BUILD_DIR");
         if (build.isEmpty())
             build = QCoreApplication::applicationDirPath() + "/../..";
+        m_build = build;
         const QString built = build + "/src/app/Tunevarium";
         m_program = m_root.path() + "/prog/";
         QDir().mkpath(m_program);
@@ -36,10 +37,11 @@ public:
     bool ok() const { return m_ok; }
     QString programFolder() const { return m_program; }
     QString root() const { return m_root.path(); }
+    QString builtTool(const QString &relative) const { return m_build + "/" + relative; }
 
-    std::unique_ptr<QProcess> start(const QStringList &args, const QString &workingDir = {})
+    // Every process of a test shares this bus and home, and none touches the real ones.
+    QProcessEnvironment environment() const
     {
-        auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", m_runtime.path());
         env.insert("HOME", m_root.path() + "/home");
@@ -47,7 +49,13 @@ public:
         env.insert("XDG_CONFIG_HOME", m_root.path() + "/home/.config");
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("QT_LOGGING_RULES", "tunevarium.startup=true");
-        p->setProcessEnvironment(env);
+        return env;
+    }
+
+    std::unique_ptr<QProcess> start(const QStringList &args, const QString &workingDir = {})
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(environment());
         p->setWorkingDirectory(workingDir.isEmpty() ? m_root.path() : workingDir);
         p->start(m_program + "Tunevarium", args);
         return p;
@@ -73,6 +81,7 @@ private:
     QTemporaryDir m_root;
     QTemporaryDir m_runtime;
     QString m_program;
+    QString m_build;
     bool m_ok = false;
 };
 
@@ -229,4 +238,28 @@ TEST(Processes, AKilledInstanceNeverBlocksTheNextStart)
     ASSERT_TRUE(next.waitFor("command 1: "));
     EXPECT_EQ(commandLines(next.output()), QStringList{"command 1: " + a});
     EXPECT_TRUE(next.endsWith(SIGTERM));
+}
+
+TEST(Processes, ThePlugInStandInsCommandsAreCarriedOut)
+{
+    Install inst;
+    ASSERT_TRUE(inst.ok());
+    Watched app(inst.start({}));
+    ASSERT_TRUE(app.waitFor(kReady));
+    const QString copy = inst.makeFile("np/np1.mid");
+    const QString tool = inst.builtTool("tools/tvplugin/tvplugin");
+    for (const QStringList &args : {QStringList{"nv", copy, "http://example.org/midi/tune.mid"},
+                                    QStringList{"bring-to-front"}, QStringList{"set-pos", "500"},
+                                    QStringList{"show-mixer"}}) {
+        QProcess plugIn;
+        plugIn.setProcessEnvironment(inst.environment());
+        plugIn.start(tool, args);
+        ASSERT_TRUE(plugIn.waitForFinished(10000));
+        EXPECT_EQ(plugIn.exitCode(), 0)
+            << args.join(' ').toStdString() << ": " << plugIn.readAllStandardError().toStdString();
+    }
+    ASSERT_TRUE(app.waitFor("command 1: "));
+    EXPECT_EQ(commandLines(app.output()),
+              QStringList{"command 1: NV" + copy + "[http://example.org/midi/tune.mid"});
+    EXPECT_TRUE(app.endsWith(SIGTERM));
 }
