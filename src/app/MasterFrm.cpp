@@ -330,16 +330,8 @@ void TMasterFrm::FormCreate()
     if (m_bus->publish(&m_busError))
         qCInfo(lcStartup, "published on the bus after %lld ms", msSinceProcessStart());
 
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) {
-        // The session is ending: no questions from now on, and the settings are safe before
-        // the session manager may end the process.
-        m_forcedClose = true;
-        try {
-            writeSettings();
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "Tunevarium: %s\n", e.what());
-        }
-    });
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager &) { sessionEnding(); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (!m_closed && !m_closing) {
             m_forcedClose = true;
@@ -657,6 +649,18 @@ bool TMasterFrm::event(QEvent *event)
         return true;
     }
     return QMainWindow::event(event);
+}
+
+void TMasterFrm::sessionEnding()
+{
+    // No questions from now on, and the settings are safe before the session manager may end
+    // the process; the close itself follows when the session quits the program.
+    m_forcedClose = true;
+    try {
+        writeSettings();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "Tunevarium: %s\n", e.what());
+    }
 }
 
 void TMasterFrm::forceClose()

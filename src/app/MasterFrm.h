@@ -61,8 +61,10 @@ public:
 
     // The verb handler: one command text and its 1-based position.
     void handleCommand(const QString &text, int position);
-    // Closes in order without asking: termination signals and the end of the session.
+    // Closes in order without asking: termination signals.
     void forceClose();
+    // The desktop session is ending: saves the settings and makes every later close forced.
+    void sessionEnding();
 
     // Every message to the user goes through here. During a forced close nobody is there to
     // answer: the text goes to the standard error stream and the first button is the answer.

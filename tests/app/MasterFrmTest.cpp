@@ -171,6 +171,20 @@ TEST_F(MasterFrmTest, ExitAsksUnlessForcedAndNoKeepsTheWindow)
     EXPECT_TRUE(IniFile(iniPath()).hasKey("Format", "TabActiveFontColor"));
 }
 
+TEST_F(MasterFrmTest, SessionEndSavesAtOnceAndClosesWithoutAsking)
+{
+    TMasterFrm &w = make();
+    start();
+    w.Looping1->trigger(); // auto looping off
+    w.sessionEnding();
+    EXPECT_TRUE(w.forcedClose());
+    EXPECT_FALSE(IniFile(iniPath()).readBool("Setup", "AutoLooping", true));
+    DialogAnswer unexpected(TMessageDialog::No);
+    w.close();
+    EXPECT_FALSE(unexpected.seen());
+    EXPECT_FALSE(w.isVisible());
+}
+
 TEST_F(MasterFrmTest, SavedSettingsAreAppliedAndWrittenBack)
 {
     writeIni("[Setup]\r\nConfirmBeforeExit=0\r\nGMReset=1\r\nShowAllHints=0\r\nLooping=9\r\n"
