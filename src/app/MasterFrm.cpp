@@ -340,13 +340,14 @@ void TMasterFrm::FormCreate()
     });
 }
 
-void TMasterFrm::showEvent(QShowEvent *event)
+void TMasterFrm::setVisible(bool visible)
 {
-    QMainWindow::showEvent(event);
-    if (!m_shown) {
+    // The settings place the window before it first appears, so it never jumps.
+    if (visible && !m_shown) {
         m_shown = true;
         FormShow();
     }
+    QMainWindow::setVisible(visible);
 }
 
 void TMasterFrm::FormShow()

@@ -65,6 +65,8 @@ public:
     void forceClose();
     // The desktop session is ending: saves the settings and makes every later close forced.
     void sessionEnding();
+    // The first show runs the window-shown work (settings, splash, deferred start-up) first.
+    void setVisible(bool visible) override;
 
     // Every message to the user goes through here. During a forced close nobody is there to
     // answer: the text goes to the standard error stream and the first button is the answer.
@@ -136,7 +138,6 @@ signals:
     void startupFinished();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
 
