@@ -1,0 +1,57 @@
+#pragma once
+
+#include "VerbCommand.h"
+
+#include <QtGlobal>
+#include <functional>
+#include <optional>
+
+// Where the subsystems plug into the main window's life cycle. Every hook is optional: an
+// unset hook means its subsystem does not exist in this build, and the step is skipped
+// without any message claiming it was done. Hooks are set before the main window is shown;
+// registerDocumentType, which runs while the window is created, comes with its options.
+struct MasterSeams
+{
+    // Window creation: re-register the document type and its shell verbs.
+    std::function<void()> registerDocumentType;
+
+    // Window shown.
+    std::function<bool()> isDefaultMidiPlayer;
+    std::function<bool()> findPlugInFolders;
+
+    // Deferred start-up, in this order.
+    std::function<void()> loadCategories;
+    std::function<void()> openDatabase;
+    std::function<void()> loadAlbums;
+    std::function<void()> disableConflictingPlugIns;
+    std::function<void()> openPlugInManagement;
+    std::function<void()> startSystemScan;
+
+    // Verbs. titleForCommand finds the live title whose origin is the command's source text,
+    // or imports the file silently without the duplicate check; nullopt when the import
+    // failed.
+    std::function<std::optional<qint32>(const VerbCommand &)> titleForCommand;
+    // Adds the title to the play program and plays it; a plug-in command first switches
+    // looping on and clears the program.
+    std::function<void(qint32 key, bool plugIn)> playTitle;
+    std::function<void(qint32 key)> mailTitle;
+    std::function<void()> refreshListings;
+
+    // Messages from other processes.
+    std::function<void(int permille)> setPlayPosition; // only acts while playing
+    std::function<void()> showMixerWindow;
+
+    // Close, in this order.
+    std::function<void()> hideProgramViewer;
+    std::function<void()> stopSequencer;
+    std::function<void()> clearPendingLoop;
+    std::function<void()> saveAlbums;
+    std::function<void()> saveCategories;
+    std::function<void()> closeDatabase;
+    // Hides the mail window and shuts its connection; answers whether the window existed.
+    std::function<bool()> closeMail;
+
+    // FinishAll.
+    std::function<void()> freePlayProgram;
+    std::function<void()> reenablePlugIns;
+};

@@ -1,0 +1,29 @@
+#include "AppConstants.h"
+#include "HandOver.h"
+#include "MasterFrm.h"
+#include "SignalWatcher.h"
+#include "SingleInstance.h"
+
+#include <QApplication>
+#include <QDir>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(App::kTitle);
+    QApplication::setApplicationVersion(App::kVersion);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // Before anything changes the current directory.
+    const QStringList arguments =
+        absoluteArguments(QApplication::arguments().mid(1), QDir::currentPath());
+    if (handOverToPreviousInstance(arguments))
+        return 0;
+
+    SignalWatcher terminationSignals;
+    TMasterFrm master({ProgramFolder::locate(), arguments, {}});
+    QObject::connect(&terminationSignals, &SignalWatcher::terminationRequested, &master,
+                     &TMasterFrm::forceClose);
+    master.show();
+    return QApplication::exec();
+}

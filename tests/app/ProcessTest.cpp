@@ -1,0 +1,265 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// The built program copied into a program folder of its own, with a bus (runtime folder)
+// and a home of its own, started as real processes.
+class Install
+{
+public:
+    Install()
+    {
+        QFile::setPermissions(m_runtime.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // The build folder is given by the test environment; otherwise this test program
+        // sits in <build>/tests/app.
+        QString build = qEnvironmentVariable("TV_BUILD_DIR");
+        if (build.isEmpty())
+            build = QCoreApplication::applicationDirPath() + "/../..";
+        m_build = build;
+        const QString built = build + "/src/app/Tunevarium";
+        m_program = m_root.path() + "/prog/";
+        QDir().mkpath(m_program);
+        m_ok = QFile::copy(built, m_program + "Tunevarium");
+        QDir().mkpath(m_root.path() + "/home");
+    }
+    bool ok() const { return m_ok; }
+    QString programFolder() const { return m_program; }
+    QString root() const { return m_root.path(); }
+    QString builtTool(const QString &relative) const { return m_build + "/" + relative; }
+
+    // Every process of a test shares this bus and home, and none touches the real ones.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", m_runtime.path());
+        env.insert("HOME", m_root.path() + "/home");
+        env.insert("XDG_DATA_HOME", m_root.path() + "/home/.local/share");
+        env.insert("XDG_CONFIG_HOME", m_root.path() + "/home/.config");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_LOGGING_RULES", "tunevarium.startup=true");
+        return env;
+    }
+
+    std::unique_ptr<QProcess> start(const QStringList &args, const QString &workingDir = {})
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(environment());
+        p->setWorkingDirectory(workingDir.isEmpty() ? m_root.path() : workingDir);
+        p->start(m_program + "Tunevarium", args);
+        return p;
+    }
+
+    QString makeFile(const QString &relative)
+    {
+        const QString path = m_root.path() + "/" + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("MThd");
+        return path;
+    }
+
+    QByteArray settingsText() const
+    {
+        QFile f(m_program + "Tunevarium.ini");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir m_root;
+    QTemporaryDir m_runtime;
+    QString m_program;
+    QString m_build;
+    bool m_ok = false;
+};
+
+class Watched
+{
+public:
+    explicit Watched(std::unique_ptr<QProcess> p) : m_process(std::move(p)) {}
+    ~Watched()
+    {
+        if (m_process->state() != QProcess::NotRunning) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+    }
+    QProcess &process() { return *m_process; }
+    qint64 pid() const { return m_process->processId(); }
+
+    // Waits until the error stream holds `text`.
+    bool waitFor(const QString &text, int timeoutMs = 10000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!output().contains(text)) {
+            if (t.elapsed() > timeoutMs || m_process->state() == QProcess::NotRunning)
+                return output().contains(text);
+            m_process->waitForReadyRead(100);
+        }
+        return true;
+    }
+    // Everything the process wrote to its error stream so far.
+    QString output()
+    {
+        m_seen += QString::fromUtf8(m_process->readAllStandardError());
+        return m_seen;
+    }
+
+    bool endsWith(int signo, int timeoutMs = 10000)
+    {
+        ::kill(pid_t(pid()), signo);
+        return m_process->waitForFinished(timeoutMs);
+    }
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    QString m_seen;
+};
+
+const char *kReady = "deferred start-up complete";
+
+// Lines the running instance printed for the commands it carried out.
+QStringList commandLines(const QString &output)
+{
+    QStringList lines;
+    for (const QString &l : output.split('\n')) {
+        if (l.contains("tunevarium.commands: command "))
+            lines << l.mid(l.indexOf("command "));
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(Processes, SecondStartHandsItsArgumentsToTheFirstInOrder)
+{
+    Install inst;
+    ASSERT_TRUE(inst.ok());
+    const QString own1 = inst.makeFile("own1.mid"), own2 = inst.makeFile("own2.mid");
+    Watched first(inst.start({"P" + own1, own2}));
+    ASSERT_TRUE(first.waitFor(kReady)) << first.output().toStdString();
+    // At its own start the program carries out its first argument only.
+    EXPECT_EQ(commandLines(first.output()), QStringList{"command 1: P" + own1});
+
+    const QString a = inst.makeFile("work/a.mid"), b = inst.makeFile("b c.mid");
+    const QString c = inst.makeFile("c.mid");
+    Watched second(inst.start({"a.mid", "P" + b, "Z" + c}, inst.root() + "/work"));
+    ASSERT_TRUE(second.process().waitForFinished(10000));
+    EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process().exitCode(), 0);
+    EXPECT_FALSE(second.output().contains("published")) << "the second start made a window";
+
+    ASSERT_TRUE(first.waitFor("command 3: "));
+    EXPECT_EQ(commandLines(first.output()), (QStringList{"command 1: P" + own1, "command 1: " + a,
+                                                         "command 2: P" + b, "command 3: Z" + c}));
+    EXPECT_TRUE(first.output().contains("window restored, 3 command(s)"));
+    EXPECT_TRUE(first.endsWith(SIGTERM));
+}
+
+TEST(Processes, SecondStartWithoutArgumentsOnlyRestoresTheFirst)
+{
+    Install inst;
+    ASSERT_TRUE(inst.ok());
+    Watched first(inst.start({}));
+    ASSERT_TRUE(first.waitFor(kReady));
+    Watched second(inst.start({}));
+    ASSERT_TRUE(second.process().waitForFinished(10000));
+    EXPECT_EQ(second.process().exitCode(), 0);
+    ASSERT_TRUE(first.waitFor("window restored, 0 command(s)"));
+    // A second start with a missing file hands it over; the first ignores it silently.
+    Watched third(inst.start({"P" + inst.root() + "/missing.mid"}));
+    ASSERT_TRUE(third.process().waitForFinished(10000));
+    ASSERT_TRUE(first.waitFor("window restored, 1 command(s)"));
+    EXPECT_TRUE(commandLines(first.output()).isEmpty());
+    EXPECT_EQ(first.process().state(), QProcess::Running);
+    EXPECT_TRUE(first.endsWith(SIGTERM));
+}
+
+TEST(Processes, TerminationSignalsCloseWithoutAskingAndSaveEverySetting)
+{
+    for (int signo : {SIGTERM, SIGINT}) {
+        Install inst;
+        ASSERT_TRUE(inst.ok());
+        Watched app(inst.start({}));
+        ASSERT_TRUE(app.waitFor(kReady));
+        // The exit confirmation is on by default: an exit that asked would never end.
+        ASSERT_TRUE(app.endsWith(signo)) << "signal " << signo << " did not end the program";
+        EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.process().exitCode(), 0);
+
+        QString text = QString::fromUtf8(inst.settingsText());
+        // A first start is centred: the position depends on the screen.
+        static const QRegularExpression position("Top=\\d+\r\nLeft=\\d+\r\n");
+        EXPECT_TRUE(text.contains(position)) << text.toStdString();
+        text.replace(position, "Top=T\r\nLeft=L\r\n");
+        EXPECT_EQ(text.toStdString(), "[Initialization]\r\nInitialization=1\r\n\r\n"
+                                      "[Setup]\r\nShowTools=1\r\nFullScanDone=0\r\n"
+                                      "ShowAllHints=1\r\nShowAlbTabs=1\r\nShowCatTabs=1\r\n"
+                                      "ConfirmBeforeExit=1\r\nRemindToScan=1\r\n"
+                                      "AutoLooping=1\r\nGMGSReset=0\r\nGSGMReset=0\r\n"
+                                      "GMReset=0\r\nGSReset=0\r\nStartNotification=1\r\n"
+                                      "LaunchOnWinStart=1\r\nDisableTempConPI=0\r\n\r\n"
+                                      "[Format]\r\nAlbPanelWidth=200\r\nTop=T\r\nLeft=L\r\n"
+                                      "Height=400\r\nWidth=585\r\nTabActiveColor=12632256\r\n"
+                                      "TabActiveFontColor=32768\r\n")
+            << "signal " << signo;
+    }
+}
+
+TEST(Processes, AKilledInstanceNeverBlocksTheNextStart)
+{
+    Install inst;
+    ASSERT_TRUE(inst.ok());
+    {
+        Watched doomed(inst.start({}));
+        ASSERT_TRUE(doomed.waitFor("published on the bus"));
+        ASSERT_TRUE(doomed.endsWith(SIGKILL));
+    }
+    const QString a = inst.makeFile("a.mid");
+    // With the dead window's endpoint still on disk, this start must become the instance.
+    Watched next(inst.start({}));
+    ASSERT_TRUE(next.waitFor(kReady)) << next.output().toStdString();
+    Watched second(inst.start({a}));
+    ASSERT_TRUE(second.process().waitForFinished(10000));
+    EXPECT_EQ(second.process().exitCode(), 0);
+    ASSERT_TRUE(next.waitFor("command 1: "));
+    EXPECT_EQ(commandLines(next.output()), QStringList{"command 1: " + a});
+    EXPECT_TRUE(next.endsWith(SIGTERM));
+}
+
+TEST(Processes, ThePlugInStandInsCommandsAreCarriedOut)
+{
+    Install inst;
+    ASSERT_TRUE(inst.ok());
+    Watched app(inst.start({}));
+    ASSERT_TRUE(app.waitFor(kReady));
+    const QString copy = inst.makeFile("np/np1.mid");
+    const QString tool = inst.builtTool("tools/tvplugin/tvplugin");
+    for (const QStringList &args : {QStringList{"nv", copy, "http://example.org/midi/tune.mid"},
+                                    QStringList{"bring-to-front"}, QStringList{"set-pos", "500"},
+                                    QStringList{"show-mixer"}}) {
+        QProcess plugIn;
+        plugIn.setProcessEnvironment(inst.environment());
+        plugIn.start(tool, args);
+        ASSERT_TRUE(plugIn.waitForFinished(10000));
+        EXPECT_EQ(plugIn.exitCode(), 0)
+            << args.join(' ').toStdString() << ": " << plugIn.readAllStandardError().toStdString();
+    }
+    ASSERT_TRUE(app.waitFor("command 1: "));
+    EXPECT_EQ(commandLines(app.output()),
+              QStringList{"command 1: NV" + copy + "[http://example.org/midi/tune.mid"});
+    EXPECT_TRUE(app.endsWith(SIGTERM));
+}
