@@ -1,0 +1,130 @@
+#include "DbTestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun
+{
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+ToolRun tvlib(const QString &folder, const QStringList &words)
+{
+    QProcess p;
+    p.start(QStringLiteral(TVLIB_PATH),
+            QStringList{QStringLiteral("--folder"), folder} + words);
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+class Tvlib : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(store.open(dir.filePath(QStringLiteral("Music"))), TMyDB::OpenResult::Opened);
+        for (int key = 1; key <= 3; ++key)
+            appendTitle(store, dir, key, 100);
+        TitleRec rec;
+        ASSERT_TRUE(store.getRecord(3, rec));
+        rec.title = QStringLiteral("Tab\there");
+        rec.artist = QStringLiteral("Zoë");
+        rec.dateObtained = 45000.75;
+        ASSERT_TRUE(store.updateRecord(rec));
+        ASSERT_TRUE(store.deleteAt(2, ViewUpdate::None));
+        store.release();
+    }
+    QString folder() const { return dir.path(); }
+
+    QTemporaryDir dir;
+    TMyDB store;
+};
+
+TEST_F(Tvlib, ListShowsOneLinePerLiveTitle)
+{
+    const ToolRun run = tvlib(folder(), {QStringLiteral("list")});
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(run.out, QStringLiteral("1\tClassical\tJohann Bach\tTitle 1\t1:01\t/music/t1.mid\t"
+                                      "2023-03-16 12:00:00\n"
+                                      "3\tClassical\tZoë\tTab here\t1:03\t/music/t3.mid\t"
+                                      "2023-03-15 18:00:00\n"));
+}
+
+TEST_F(Tvlib, CheckReportsEachKindOfFault)
+{
+    ToolRun run = tvlib(folder(), {QStringLiteral("check")});
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.out + run.err);
+    EXPECT_EQ(run.out, QStringLiteral("3 records, 2 live titles: no faults found\n"));
+
+    // Title 3 made to share key 1, its archive pushed past the end, and a torn tail.
+    QFile des(dir.filePath(QStringLiteral("Music.des")));
+    ASSERT_TRUE(des.open(QIODevice::ReadWrite));
+    des.seek(2 * 324 + titlelayout::kTitleKey);
+    des.write(QByteArray("\x01\0\0\0", 4));
+    des.seek(2 * 324 + titlelayout::kDataOffset);
+    des.write(QByteArray("\xf0\0\0\0", 4));
+    des.seek(3 * 324);
+    des.write(QByteArray(10, 'x'));
+    des.close();
+    run = tvlib(folder(), {QStringLiteral("check")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, QStringLiteral(
+                           "Music.des ends in a torn record of 10 bytes\n"
+                           "title key 1 is held by records 1 and 3\n"
+                           "title 1 (record 3): its 100 bytes at offset 240 reach past the end of "
+                           "Music.dat (300 bytes)\n"
+                           "3 records, 2 live titles: 3 faults\n"));
+    EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("Music.des"))).size(), 3 * 324 + 10)
+        << "check changes nothing";
+}
+
+TEST_F(Tvlib, DeleteMarksAndPackRemoves)
+{
+    ToolRun run = tvlib(folder(), {QStringLiteral("delete"), QStringLiteral("3"), QStringLiteral("7")});
+    EXPECT_EQ(run.exitCode, 1) << "key 7 does not exist";
+    EXPECT_TRUE(run.err.contains(QStringLiteral("no title has the key \"7\"")));
+    EXPECT_EQ(tvlib(folder(), {QStringLiteral("list")}).out.count('\n'), 1);
+    EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("Music.des"))).size(), 3 * 324);
+
+    run = tvlib(folder(), {QStringLiteral("pack")});
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(run.out, QStringLiteral("packed: 1 titles kept, 2 deleted records removed\n"));
+    EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("Music.des"))).size(), 324);
+    EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("Music.dat"))).size(), 100);
+    run = tvlib(folder(), {QStringLiteral("pack")});
+    EXPECT_EQ(run.out, QStringLiteral("nothing to pack: 1 titles, none deleted\n"));
+    EXPECT_EQ(tvlib(folder(), {QStringLiteral("check")}).exitCode, 0);
+}
+
+TEST_F(Tvlib, RefusesWhileTheLibraryIsHeldOrAbsent)
+{
+    ASSERT_EQ(store.open(dir.filePath(QStringLiteral("Music"))), TMyDB::OpenResult::Opened);
+    const QStringList commands[] = {{QStringLiteral("list")},
+                                    {QStringLiteral("check")},
+                                    {QStringLiteral("delete"), QStringLiteral("1")},
+                                    {QStringLiteral("pack")}};
+    for (const QStringList &words : commands) {
+        const ToolRun run = tvlib(folder(), words);
+        EXPECT_EQ(run.exitCode, 2) << qPrintable(words[0]);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("in use by another program")))
+            << qPrintable(run.err);
+    }
+    store.release();
+    EXPECT_EQ(tvlib(folder(), {QStringLiteral("list")}).exitCode, 0);
+
+    QTemporaryDir empty;
+    const ToolRun run = tvlib(empty.path(), {QStringLiteral("list")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("there is no library")));
+    EXPECT_TRUE(QDir(empty.path()).isEmpty()) << "no library is made by a mistyped folder";
+}
+
+} // namespace
