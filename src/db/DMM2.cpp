@@ -4,7 +4,9 @@
 
 #include <QDir>
 
-TDMM2::TDMM2(QObject *parent) : QObject(parent) {}
+TDMM2::TDMM2(QObject *parent) : QObject(parent)
+{
+}
 
 TDMM2::~TDMM2() = default;
 
@@ -35,9 +37,8 @@ void TDMM2::inform(AppendMode mode, const QString &text)
         m_feedback->showMessage(MessageType::Information, text);
 }
 
-int TDMM2::addTitle(const QString &file, const QString &title, AppendMode mode,
-                    double dateObtained, int duration, int performerKey, int categoryKey,
-                    const QString &origin)
+int TDMM2::addTitle(const QString &file, const QString &title, AppendMode mode, double dateObtained,
+                    int duration, int performerKey, int categoryKey, const QString &origin)
 {
     TitleRec rec;
     rec.titleKey = m_store.highestKey() + 1;

@@ -96,7 +96,8 @@ TMyDB::OpenResult TMyDB::open(const QString &path)
     case StoreLock::Result::Acquired:
         break;
     case StoreLock::Result::Busy:
-        m_error = QStringLiteral("The library %1 is in use by another program").arg(m_descriptorPath);
+        m_error =
+            QStringLiteral("The library %1 is in use by another program").arg(m_descriptorPath);
         return OpenResult::Locked;
     case StoreLock::Result::Failed:
         m_error = QStringLiteral("Cannot lock the library in %1").arg(m_folder);
@@ -112,14 +113,15 @@ TMyDB::OpenResult TMyDB::open(const QString &path)
                        readRecords();
     if (!ready) {
         if (m_error.isEmpty())
-            m_error = !m_descriptor.errorText().isEmpty() ? m_descriptor.errorText()
-                                                          : m_data.errorText();
+            m_error =
+                !m_descriptor.errorText().isEmpty() ? m_descriptor.errorText() : m_data.errorText();
         release();
         return OpenResult::Failed;
     }
     m_open = true;
     if (const auto bad = badPositions(); !bad.isEmpty())
-        note(QStringLiteral("%1 titles point outside %2").arg(bad.size()).arg(fileName(m_dataPath)));
+        note(
+            QStringLiteral("%1 titles point outside %2").arg(bad.size()).arg(fileName(m_dataPath)));
     return OpenResult::Opened;
 }
 
@@ -170,8 +172,7 @@ bool TMyDB::recoverFiles()
         const QString survivor = des ? m_descriptorPath : m_dataPath;
         const QString missing = des ? m_dataPath : m_descriptorPath;
         if (StoreFile::sizeOf(survivor) > 0)
-            return keepAside(survivor,
-                             QStringLiteral("%1 was missing").arg(fileName(missing)));
+            return keepAside(survivor, QStringLiteral("%1 was missing").arg(fileName(missing)));
         return StoreFile::remove(survivor);
     }
     return true;
@@ -393,11 +394,10 @@ bool TMyDB::append(TitleRec &rec, const QString &file, AppendMode mode)
     m_dataSize = dataEnd + length;
     m_records.push_back(bytes);
     const IndexEntry entry{stored.titleKey, int(m_records.size())};
-    m_index.insert(std::upper_bound(m_index.begin(), m_index.end(), entry,
-                                    [](const IndexEntry &a, const IndexEntry &b) {
-                                        return a.key < b.key;
-                                    }),
-                   entry);
+    m_index.insert(
+        std::upper_bound(m_index.begin(), m_index.end(), entry,
+                         [](const IndexEntry &a, const IndexEntry &b) { return a.key < b.key; }),
+        entry);
     rec = decodeTitle(bytes.data());
     if (m_views)
         m_views->titleAdded(rec, mode);
@@ -571,19 +571,38 @@ bool TMyDB::packInto(const QString &infoPath, const QString &dataPath,
     }
     packed.clear();
     packed.reserve(m_index.size());
+    // Archives that lie end to end in the data file are copied as one run.
     qint64 newOffset = 0;
+    qint64 runSource = 0;
+    qint64 runLength = 0;
+    qint64 writtenBack = 0;
+    const auto flushRun = [&] {
+        const bool ok =
+            data.copyFrom(m_data, runSource, newOffset - runLength, runLength) == runLength;
+        runLength = 0;
+        // Disk writes overlap the copying instead of all waiting for the final sync.
+        constexpr qint64 kWritebackStep = qint64(32) << 20;
+        if (newOffset - writtenBack >= kWritebackStep) {
+            data.startWriteback(writtenBack, newOffset - writtenBack);
+            writtenBack = newOffset;
+        }
+        if (!ok)
+            m_error = data.errorText();
+        return ok;
+    };
     for (size_t i = 0; i < m_records.size(); ++i) {
         const TitleBytes &bytes = m_records[i];
         if (titleIsLive(bytes)) {
             // An archive reaching past the end of the data file keeps what there is of it;
             // its record stays, so the title is not lost from the library.
-            const qint64 offset = dataOffsetOf(bytes);
+            const qint64 offset = std::min<qint64>(dataOffsetOf(bytes), m_dataSize);
             const qint64 length =
                 std::clamp<qint64>(m_dataSize - offset, 0, qint64(dataLengthOf(bytes)));
-            if (data.copyFrom(m_data, offset, newOffset, length) != length) {
-                m_error = data.errorText();
+            if (runLength > 0 && runSource + runLength != offset && !flushRun())
                 return false;
-            }
+            if (runLength == 0)
+                runSource = offset;
+            runLength += length;
             TitleBytes moved = bytes;
             setDataRange(moved, std::uint32_t(newOffset), std::uint32_t(length));
             packed.push_back(moved);
@@ -595,6 +614,8 @@ bool TMyDB::packInto(const QString &infoPath, const QString &dataPath,
                 m_feedback->pumpEvents();
         }
     }
+    if (runLength > 0 && !flushRun())
+        return false;
     const qint64 infoSize = qint64(packed.size()) * kRecordSize;
     if ((infoSize > 0 && !info.writeAt(0, packed.data(), infoSize)) || !info.sync() ||
         !data.sync()) {

@@ -57,7 +57,8 @@ StoreCheck StoreCheck::run(const QString &folder, const QString &baseName)
         const int position = int(i) + 1;
         const int key = titleKeyOf(r);
         if (key < 1)
-            check.problems << QStringLiteral("record %1 has the title key %2").arg(position).arg(key);
+            check.problems
+                << QStringLiteral("record %1 has the title key %2").arg(position).arg(key);
         if (const auto it = firstPositionOfKey.constFind(key); it != firstPositionOfKey.cend())
             check.problems << QStringLiteral("title key %1 is held by records %2 and %3")
                                   .arg(key)

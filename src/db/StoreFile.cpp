@@ -28,6 +28,20 @@ bool allowed(FileOp op, const QString &path)
     return true;
 }
 
+bool writeAllAt(int fd, const char *p, qint64 length, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::pwrite(fd, p + done, size_t(length - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 QByteArray native(const QString &path)
 {
     return QFile::encodeName(path);
@@ -42,8 +56,8 @@ StoreFile::~StoreFile()
 
 bool StoreFile::fail(const char *what)
 {
-    m_error = QStringLiteral("%1 %2: %3").arg(QLatin1String(what), m_path,
-                                              QString::fromLocal8Bit(std::strerror(errno)));
+    m_error = QStringLiteral("%1 %2: %3")
+                  .arg(QLatin1String(what), m_path, QString::fromLocal8Bit(std::strerror(errno)));
     return false;
 }
 
@@ -113,16 +127,8 @@ bool StoreFile::writeAt(qint64 offset, const void *buffer, qint64 length)
     const FaultAction action = filefaults::check(FileOp::Write, m_path);
     const bool injected = action != FaultAction::Proceed;
     const qint64 toWrite = injected ? length / 2 : length;
-    const auto *p = static_cast<const char *>(buffer);
-    qint64 done = 0;
-    while (done < toWrite) {
-        const ssize_t n = ::pwrite(m_fd, p + done, size_t(toWrite - done), offset + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail("write");
-        done += n;
-    }
+    if (!writeAllAt(m_fd, static_cast<const char *>(buffer), toWrite, offset))
+        return fail("write");
     if (action == FaultAction::Crash)
         throw SimulatedCrash{};
     if (injected) {
@@ -146,23 +152,55 @@ bool StoreFile::sync()
     return ::fsync(m_fd) == 0 || fail("sync");
 }
 
+void StoreFile::startWriteback(qint64 offset, qint64 length)
+{
+    ::sync_file_range(m_fd, offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
 qint64 StoreFile::copyFrom(StoreFile &source, qint64 sourceOffset, qint64 offset, qint64 length)
 {
-    // Large sequential chunks; the copy goes through the same write path as everything else so
-    // that a fault can hit it.
-    constexpr qint64 kChunk = qint64(1) << 20;
-    static thread_local std::vector<char> buffer(kChunk);
+    // One fault check per copy, like one write: an injected fault copies half, then fails.
+    const FaultAction action = filefaults::check(FileOp::Write, m_path);
+    const qint64 target = action == FaultAction::Proceed ? length : length / 2;
     qint64 copied = 0;
-    while (copied < length) {
-        const qint64 want = std::min(kChunk, length - copied);
-        const ssize_t n = ::pread(source.m_fd, buffer.data(), size_t(want), sourceOffset + copied);
+    bool inKernel = true; // copy_file_range spares the round trip through user space
+    constexpr qint64 kChunk = qint64(1) << 20;
+    std::vector<char> buffer;
+    while (copied < target) {
+        const qint64 want = target - copied;
+        ssize_t n;
+        if (inKernel) {
+            loff_t from = sourceOffset + copied;
+            loff_t to = offset + copied;
+            n = ::copy_file_range(source.m_fd, &from, m_fd, &to,
+                                  size_t(std::min(want, kChunk << 10)), 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP ||
+                          errno == EINVAL || errno == EBADF)) {
+                inKernel = false;
+                continue;
+            }
+        } else {
+            buffer.resize(size_t(kChunk));
+            n = ::pread(source.m_fd, buffer.data(), size_t(std::min(want, kChunk)),
+                        sourceOffset + copied);
+            if (n > 0 && !writeAllAt(m_fd, buffer.data(), n, offset + copied))
+                n = -1;
+        }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            break;
-        if (!writeAt(offset + copied, buffer.data(), n))
-            break;
+        if (n < 0) {
+            fail("copy to");
+            return copied;
+        }
+        if (n == 0)
+            break; // the source ends early
         copied += n;
+    }
+    if (action == FaultAction::Crash)
+        throw SimulatedCrash{};
+    if (action == FaultAction::Fail) {
+        errno = ENOSPC;
+        fail("write");
     }
     return copied;
 }

@@ -30,6 +30,8 @@ public:
     bool writeAt(qint64 offset, const void *buffer, qint64 length);
     bool truncate(qint64 length);
     bool sync();
+    // Starts writing a range to disk without waiting, so that a later sync() has less to do.
+    void startWriteback(qint64 offset, qint64 length);
     // Copies up to `length` bytes of `source` from `sourceOffset` to `offset` in this file;
     // answers the number of bytes copied (short when the source ends or a write fails).
     qint64 copyFrom(StoreFile &source, qint64 sourceOffset, qint64 offset, qint64 length);

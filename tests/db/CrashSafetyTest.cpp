@@ -58,7 +58,8 @@ protected:
     void SetUp() override
     {
         TMyDB store;
-        ASSERT_EQ(store.open(original.filePath(QStringLiteral("Music"))), TMyDB::OpenResult::Opened);
+        ASSERT_EQ(store.open(original.filePath(QStringLiteral("Music"))),
+                  TMyDB::OpenResult::Opened);
         for (int key = 1; key <= 6; ++key)
             appendTitle(store, original, key, 700 * key);
         for (int key : {2, 5})
@@ -120,7 +121,8 @@ TEST_F(CrashSafety, OpenRecoveringAnInterruptedPackCanItselfBeInterrupted)
         int seen = 0;
         {
             TMyDB store;
-            ASSERT_EQ(store.open(crashed.filePath(QStringLiteral("Music"))), TMyDB::OpenResult::Opened);
+            ASSERT_EQ(store.open(crashed.filePath(QStringLiteral("Music"))),
+                      TMyDB::OpenResult::Opened);
             FaultAt fault(packStep, FaultAction::Crash);
             try {
                 store.pack();
@@ -131,7 +133,8 @@ TEST_F(CrashSafety, OpenRecoveringAnInterruptedPackCanItselfBeInterrupted)
         if (seen < packStep)
             break;
         for (int openStep = 1; openStep < 20; ++openStep) {
-            SCOPED_TRACE(testing::Message() << "pack step " << packStep << ", open step " << openStep);
+            SCOPED_TRACE(testing::Message()
+                         << "pack step " << packStep << ", open step " << openStep);
             QTemporaryDir twice;
             copyFolder(crashed.path(), twice.path());
             int openSeen = 0;

@@ -1,5 +1,5 @@
-#include "DbTestSupport.h"
 #include "db/DMM2.h"
+#include "DbTestSupport.h"
 #include "db/DurationText.h"
 
 #include <QDir>
@@ -39,7 +39,8 @@ protected:
         dm.setPerformers(&names);
         dm.setViews(&views);
         dm.setFeedback(&feedback);
-        ASSERT_EQ(dm.store().open(dir.filePath(QStringLiteral("Music"))), TMyDB::OpenResult::Opened);
+        ASSERT_EQ(dm.store().open(dir.filePath(QStringLiteral("Music"))),
+                  TMyDB::OpenResult::Opened);
         source = dir.filePath(QStringLiteral("AAATune.Zzz"));
         writeFile(source, archiveBytes(1, 64));
     }
@@ -99,7 +100,8 @@ TEST_F(DataModule, ChangeTitleRefusesUnknownCategoriesAndPerformers)
     };
     for (const Case &c : refused) {
         feedback.messages.clear();
-        EXPECT_FALSE(dm.changeTitle(1, QStringLiteral("New"), c.performerKey, c.categoryKey, c.mode));
+        EXPECT_FALSE(
+            dm.changeTitle(1, QStringLiteral("New"), c.performerKey, c.categoryKey, c.mode));
         EXPECT_EQ(feedback.messages,
                   c.message ? QStringList{QLatin1String(c.message)} : QStringList());
         TitleRec now;
@@ -169,9 +171,9 @@ public:
     bool zipTitleFile(const QString &source, const QString &packed) override
     {
         QFile::remove(packed);
-        return QProcess::execute(QStringLiteral("zip"),
-                                 {QStringLiteral("-q"), QStringLiteral("-j"), QStringLiteral("-9"),
-                                  packed, source}) == 0;
+        return QProcess::execute(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-j"),
+                                                         QStringLiteral("-9"), packed, source}) ==
+               0;
     }
 };
 
@@ -205,10 +207,10 @@ TEST_F(DataModule, ExportTitleUnpacksThroughTheZipMachinery)
 
     ASSERT_TRUE(dm.store().exportTitle(1, target, ExportForm::AlsoZipped));
     EXPECT_EQ(readAll(target + QStringLiteral(".mid")), midi);
-    const QByteArray listing = runPython(
-        QStringLiteral("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n"
-                       "print([(i.filename, len(z.read(i))) for i in z.infolist()])"),
-        {target + QStringLiteral(".zip")});
+    const QByteArray listing =
+        runPython(QStringLiteral("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n"
+                                 "print([(i.filename, len(z.read(i))) for i in z.infolist()])"),
+                  {target + QStringLiteral(".zip")});
     EXPECT_EQ(listing.trimmed(), QByteArray("[('Tune.mid', 514)]"));
 }
 

@@ -161,7 +161,8 @@ QMap<int, QByteArray> liveArchives(TMyDB &store, const QTemporaryDir &dir)
 QByteArray runPython(const QString &script, const QStringList &args)
 {
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 QStringList{QStringLiteral("-c"), script} + args);
     EXPECT_TRUE(python.waitForFinished(30000));
     const QByteArray err = python.readAllStandardError();
     EXPECT_EQ(python.exitCode(), 0) << err.constData();

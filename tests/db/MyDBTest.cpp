@@ -20,7 +20,10 @@ protected:
     void TearDown() override { filefaults::setHook({}); }
 
     QString path(const QString &name) const { return dir.filePath(name); }
-    void openStore() { ASSERT_EQ(store.open(path(QStringLiteral("Music"))), TMyDB::OpenResult::Opened); }
+    void openStore()
+    {
+        ASSERT_EQ(store.open(path(QStringLiteral("Music"))), TMyDB::OpenResult::Opened);
+    }
     void reopen()
     {
         store.release();
@@ -146,7 +149,7 @@ TEST_F(TitleStore, AFullDiskDuringAppendRollsBack)
         SCOPED_TRACE(full);
         filefaults::setHook([&](FileOp op, const QString &p) {
             return op == FileOp::Write && p.endsWith(QLatin1String(full)) ? FaultAction::Fail
-                                                                         : FaultAction::Proceed;
+                                                                          : FaultAction::Proceed;
         });
         const QString source = path(QStringLiteral("big.zip"));
         writeFile(source, archiveBytes(2, 5000));
@@ -281,9 +284,9 @@ TEST_F(TitleStore, UpdateRecordAndSetDurationReachTheViews)
     EXPECT_FALSE(store.setDuration(65, 9));
     TitleRec missing = sampleTitle(9);
     EXPECT_FALSE(store.updateRecord(missing));
-    EXPECT_EQ(views.calls, QStringList({"stored 1", "updated 1 category 4->6 \"Moved\"",
-                                        "stored 1", "updated 1 category 6->6 \"Kept\"",
-                                        "stored 1", "duration 1 1:05"}));
+    EXPECT_EQ(views.calls,
+              QStringList({"stored 1", "updated 1 category 4->6 \"Moved\"", "stored 1",
+                           "updated 1 category 6->6 \"Kept\"", "stored 1", "duration 1 1:05"}));
     reopen();
     ASSERT_TRUE(store.getRecord(1, rec));
     EXPECT_EQ(rec.duration, 65);
@@ -310,7 +313,8 @@ TEST_F(TitleStore, QueriesIgnoreDeletedTitles)
     EXPECT_FALSE(store.findByOrigin(QStringLiteral("/music/T2.mid"), key)) << "case-sensitive";
     EXPECT_EQ(key, -1);
 
-    EXPECT_EQ(store.deleteKeys({QStringLiteral(" 2 "), QStringLiteral("x"), QStringLiteral("42")}), 1);
+    EXPECT_EQ(store.deleteKeys({QStringLiteral(" 2 "), QStringLiteral("x"), QStringLiteral("42")}),
+              1);
     EXPECT_FALSE(store.hasCategory(5));
     EXPECT_FALSE(store.hasPerformer(8));
     EXPECT_FALSE(store.findByOrigin(QStringLiteral("/music/t2.mid"), key));
@@ -333,7 +337,10 @@ TEST_F(TitleStore, FindByOriginMatchesWindows1252Origins)
     QFile des(path(QStringLiteral("Music.des")));
     ASSERT_TRUE(des.open(QIODevice::ReadWrite));
     des.seek(titlelayout::kOrigin);
-    des.write(QByteArray("\x0c" "C:\\Mus\xe9" "e.mid", 13));
+    des.write(QByteArray("\x0c"
+                         "C:\\Mus\xe9"
+                         "e.mid",
+                         13));
     des.close();
     openStore();
     int key = 0;

@@ -19,7 +19,9 @@ struct FileIdentity
 
 FileIdentity identify(const QString &path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     ::stat(QFile::encodeName(path).constData(), &st);
     return {st.st_ino, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, readAll(path)};
 }
@@ -176,8 +178,10 @@ TEST_F(Packing, AScratchPairWithoutItsOriginalsIsTakenBack)
     const auto expected = liveArchives(store, dir);
     store.release();
     // What a failed rename in an older version left: the pair under its scratch names only.
-    ASSERT_TRUE(QFile::rename(path(QStringLiteral("Music.des")), path(QStringLiteral("InfoTemp.bak"))));
-    ASSERT_TRUE(QFile::rename(path(QStringLiteral("Music.dat")), path(QStringLiteral("DataTemp.bak"))));
+    ASSERT_TRUE(
+        QFile::rename(path(QStringLiteral("Music.des")), path(QStringLiteral("InfoTemp.bak"))));
+    ASSERT_TRUE(
+        QFile::rename(path(QStringLiteral("Music.dat")), path(QStringLiteral("DataTemp.bak"))));
     reopen();
     EXPECT_EQ(liveArchives(store, dir), expected);
     EXPECT_FALSE(scratchLeft());

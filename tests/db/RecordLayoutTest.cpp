@@ -39,7 +39,8 @@ print(json.dumps([dict(zip(names, map(text, struct.unpack_from(fmt, data, i))))
 
 QJsonArray decodeWithPython(const char *layout, const QString &path)
 {
-    return QJsonDocument::fromJson(runPython(QLatin1String(kDecoder), {QLatin1String(layout), path}))
+    return QJsonDocument::fromJson(
+               runPython(QLatin1String(kDecoder), {QLatin1String(layout), path}))
         .array();
 }
 
@@ -119,8 +120,9 @@ TEST(RecordLayout, ListRecordsReadBackByAnIndependentDecoder)
     const QString performers = dir.filePath(QStringLiteral("Artists.des"));
     const PerformerRec perf{8, QStringLiteral("Ludwig van"), QStringLiteral("Beethoven"),
                             QStringLiteral("Ludwig van Beethoven")};
-    writeRecords<PerformerRec>(performers, {perf}, performerlayout::kSize,
-                               [](const PerformerRec &r, std::uint8_t *o) { encodePerformer(r, o); });
+    writeRecords<PerformerRec>(
+        performers, {perf}, performerlayout::kSize,
+        [](const PerformerRec &r, std::uint8_t *o) { encodePerformer(r, o); });
 
     const QJsonObject c = decodeWithPython("category", categories)[0].toObject();
     EXPECT_EQ(c["key"].toInt(), 5);
@@ -176,7 +178,8 @@ open(sys.argv[2], 'wb').write(perf)
     EXPECT_TRUE(rec.origin.startsWith(QStringLiteral("C:\\MIDI\\xxx")));
     EXPECT_EQ(daycount::text(rec.dateObtained), QStringLiteral("2000-01-01 06:00:00"));
     const QByteArray p = readAll(performer);
-    const PerformerRec perf = decodePerformer(reinterpret_cast<const std::uint8_t *>(p.constData()));
+    const PerformerRec perf =
+        decodePerformer(reinterpret_cast<const std::uint8_t *>(p.constData()));
     EXPECT_EQ(perf.key, 9);
     EXPECT_EQ(perf.fullName, QStringLiteral("René Aubry"));
 }
@@ -193,11 +196,11 @@ TEST(ShortString, CutsToCapacityOnACharacterBoundary)
         {QString(), 8, QString()},
         {QStringLiteral("12345678"), 8, QStringLiteral("12345678")},
         {QStringLiteral("123456789"), 8, QStringLiteral("12345678")},
-        {QStringLiteral("abcdefgé"), 8, QStringLiteral("abcdefg")},      // é needs 2 bytes
-        {QStringLiteral("abcdeé"), 8, QStringLiteral("abcdeé")},         // 7 bytes fit
-        {QStringLiteral("abcde€"), 8, QStringLiteral("abcde€")},         // 3-byte char ends at 8
-        {QStringLiteral("abcdef€"), 8, QStringLiteral("abcdef")},        // would end at 9
-        {QStringLiteral("abcde🎵"), 8, QStringLiteral("abcde")},         // 4-byte char
+        {QStringLiteral("abcdefgé"), 8, QStringLiteral("abcdefg")}, // é needs 2 bytes
+        {QStringLiteral("abcdeé"), 8, QStringLiteral("abcdeé")},    // 7 bytes fit
+        {QStringLiteral("abcde€"), 8, QStringLiteral("abcde€")},    // 3-byte char ends at 8
+        {QStringLiteral("abcdef€"), 8, QStringLiteral("abcdef")},   // would end at 9
+        {QStringLiteral("abcde🎵"), 8, QStringLiteral("abcde")},     // 4-byte char
         {QStringLiteral("ab🎵xy"), 8, QStringLiteral("ab🎵xy")},
     };
     for (const Case &c : cases) {
@@ -220,13 +223,13 @@ TEST(ShortString, InvalidUtf8ReadsAsWindows1252)
     };
     const Case cases[] = {
         {QByteArray("plain"), QStringLiteral("plain")},
-        {QByteArray("caf\xc3\xa9"), QStringLiteral("café")},                 // valid UTF-8
-        {QByteArray("caf\xe9"), QStringLiteral("café")},                     // Latin range
+        {QByteArray("caf\xc3\xa9"), QStringLiteral("café")},                      // valid UTF-8
+        {QByteArray("caf\xe9"), QStringLiteral("café")},                          // Latin range
         {QByteArray("\x80 \x93quoted\x94 \x85"), QStringLiteral("€ “quoted” …")}, // 0x80..0x9F
-        {QByteArray("\xc3"), QStringLiteral("Ã")},                           // truncated sequence
-        {QByteArray("\xc0\xaf"), QStringLiteral("À¯")},                      // overlong form
-        {QByteArray("\xed\xa0\x80"), QStringLiteral("í\u00a0€")},            // encoded surrogate
-        {QByteArray("\x81\x8d"), QStringLiteral("\u0081\u008d")},            // unassigned kept
+        {QByteArray("\xc3"), QStringLiteral("Ã")},                // truncated sequence
+        {QByteArray("\xc0\xaf"), QStringLiteral("À¯")},           // overlong form
+        {QByteArray("\xed\xa0\x80"), QStringLiteral("í\u00a0€")}, // encoded surrogate
+        {QByteArray("\x81\x8d"), QStringLiteral("\u0081\u008d")}, // unassigned kept
     };
     for (const Case &c : cases)
         EXPECT_EQ(shortstr::decode(c.bytes.constData(), int(c.bytes.size())), c.text)
@@ -241,8 +244,8 @@ TEST(DayCount, ConvertsBothWays)
         const char *text;
     };
     const Case cases[] = {
-        {0.0, "1899-12-30 00:00:00"},   {1.5, "1899-12-31 12:00:00"},
-        {-1.25, "1899-12-29 06:00:00"}, {36526.25, "2000-01-01 06:00:00"},
+        {0.0, "1899-12-30 00:00:00"},      {1.5, "1899-12-31 12:00:00"},
+        {-1.25, "1899-12-29 06:00:00"},    {36526.25, "2000-01-01 06:00:00"},
         {45000.75, "2023-03-15 18:00:00"},
     };
     for (const Case &c : cases) {
@@ -259,7 +262,7 @@ TEST(DayCount, ConvertsBothWays)
 TEST(DurationText, FormatsSeconds)
 {
     const std::pair<int, const char *> cases[] = {
-        {-5, "?"},     {0, "?"},       {7, "0:07"},       {59, "0:59"},       {60, "1:00"},
+        {-5, "?"},     {0, "?"},        {7, "0:07"},       {59, "0:59"},      {60, "1:00"},
         {245, "4:05"}, {3599, "59:59"}, {3600, "1:00:00"}, {3725, "1:02:05"}, {36000, "10:00:00"},
     };
     for (const auto &[seconds, text] : cases)

@@ -17,8 +17,7 @@ struct ToolRun
 ToolRun tvlib(const QString &folder, const QStringList &words)
 {
     QProcess p;
-    p.start(QStringLiteral(TVLIB_PATH),
-            QStringList{QStringLiteral("--folder"), folder} + words);
+    p.start(QStringLiteral(TVLIB_PATH), QStringList{QStringLiteral("--folder"), folder} + words);
     EXPECT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
@@ -88,7 +87,8 @@ TEST_F(Tvlib, CheckReportsEachKindOfFault)
 
 TEST_F(Tvlib, DeleteMarksAndPackRemoves)
 {
-    ToolRun run = tvlib(folder(), {QStringLiteral("delete"), QStringLiteral("3"), QStringLiteral("7")});
+    ToolRun run =
+        tvlib(folder(), {QStringLiteral("delete"), QStringLiteral("3"), QStringLiteral("7")});
     EXPECT_EQ(run.exitCode, 1) << "key 7 does not exist";
     EXPECT_TRUE(run.err.contains(QStringLiteral("no title has the key \"7\"")));
     EXPECT_EQ(tvlib(folder(), {QStringLiteral("list")}).out.count('\n'), 1);

@@ -24,8 +24,8 @@ int cmdCheck(const TvlibArgs &args)
     for (const QString &problem : check.problems)
         std::printf("%s\n", problem.toUtf8().constData());
     std::printf("%d records, %d live titles: %s\n", check.records, check.live,
-                check.problems.isEmpty() ? "no faults found"
-                                         : qPrintable(QStringLiteral("%1 faults").arg(
-                                               check.problems.size())));
+                check.problems.isEmpty()
+                    ? "no faults found"
+                    : qPrintable(QStringLiteral("%1 faults").arg(check.problems.size())));
     return check.problems.isEmpty() ? 0 : 1;
 }

@@ -30,9 +30,12 @@ int cmdList(const TvlibArgs &args)
         TitleRec rec;
         if (!store.getRecordAt(position, rec) || !rec.live)
             continue;
-        const QString line = QStringList{QString::number(rec.titleKey), field(rec.categoryName),
-                                         field(rec.artist), field(rec.title),
-                                         field(rec.durationText), field(rec.origin),
+        const QString line = QStringList{QString::number(rec.titleKey),
+                                         field(rec.categoryName),
+                                         field(rec.artist),
+                                         field(rec.title),
+                                         field(rec.durationText),
+                                         field(rec.origin),
                                          daycount::text(rec.dateObtained)}
                                  .join(QLatin1Char('\t'));
         std::printf("%s\n", line.toUtf8().constData());

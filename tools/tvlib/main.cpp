@@ -10,8 +10,9 @@ namespace {
 // Each command lives in a file of its own and is listed here.
 const TvlibCommand kCommands[] = {
     {"help", "help", nullptr},
-    {"list", "list                 one line per title: key, category, artist, title, duration, "
-             "origin, date obtained",
+    {"list",
+     "list                 one line per title: key, category, artist, title, duration, "
+     "origin, date obtained",
      cmdList},
     {"check", "check                verify the library files; exit 1 with a report of faults",
      cmdCheck},
