@@ -134,8 +134,8 @@ bool TMyDB::recoverFiles()
 {
     const QString infoPath = m_folder + kInfoScratch;
     const QString scratchDataPath = m_folder + kDataScratch;
-    bool des = StoreFile::exists(m_descriptorPath);
-    bool dat = StoreFile::exists(m_dataPath);
+    const bool des = StoreFile::exists(m_descriptorPath);
+    const bool dat = StoreFile::exists(m_dataPath);
     const bool info = StoreFile::exists(infoPath);
     const bool scratchData = StoreFile::exists(scratchDataPath);
 
@@ -293,6 +293,9 @@ void TMyDB::loadIntoViews()
     if (m_feedback) {
         m_feedback->showStatus(QStringLiteral("Done"));
         m_feedback->progressEnd();
+        // What open mended stays in view rather than vanishing under the loading texts.
+        if (!m_notes.isEmpty())
+            m_feedback->showStatus(m_notes.join(QStringLiteral("; ")));
     }
 }
 
@@ -598,6 +601,11 @@ bool TMyDB::packInto(const QString &infoPath, const QString &dataPath,
             const qint64 offset = std::min<qint64>(dataOffsetOf(bytes), m_dataSize);
             const qint64 length =
                 std::clamp<qint64>(m_dataSize - offset, 0, qint64(dataLengthOf(bytes)));
+            if (newOffset + length > kMaxDataSize) {
+                // Only records sharing archives can get here; their offsets would wrap.
+                m_error = QStringLiteral("The packed %1 would pass 4 GiB").arg(m_dataPath);
+                return false;
+            }
             if (runLength > 0 && runSource + runLength != offset && !flushRun())
                 return false;
             if (runLength == 0)

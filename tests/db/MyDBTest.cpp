@@ -393,6 +393,11 @@ TEST_F(TitleStore, TornTailIsKeptAsideAndTheFileCutToWholeRecords)
     EXPECT_EQ(readAll(path(aside[0])), tail);
     ASSERT_EQ(store.openNotes().size(), 1);
     EXPECT_TRUE(store.openNotes()[0].contains(QStringLiteral("torn record of 100 bytes")));
+    feedback.statuses.clear();
+    store.loadIntoViews();
+    EXPECT_EQ(feedback.statuses,
+              QStringList({"Loading database...", "Done", store.openNotes()[0]}))
+        << "the note outlives the loading texts";
     appendTitle(store, dir, 3);
     TitleRec rec;
     ASSERT_TRUE(store.getRecord(3, rec));
