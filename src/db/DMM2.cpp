@@ -90,7 +90,8 @@ bool TDMM2::deleteTitle(int key)
     if (position == 0)
         return false;
     const bool deleted = m_store.deleteAt(position, ViewUpdate::SummaryAndCategory);
-    if (m_views)
+    // A title whose deletion could not be written stays in the library, and so in its albums.
+    if (deleted && m_views)
         m_views->titlesRemovedFromAlbums({QString::number(key)});
     return deleted;
 }

@@ -1,6 +1,7 @@
 #include "db/DMM2.h"
 #include "DbTestSupport.h"
 #include "db/DurationText.h"
+#include "db/FileFaults.h"
 
 #include <QDir>
 #include <QMap>
@@ -128,6 +129,16 @@ TEST_F(DataModule, DeleteTitleReachesGridsAndAlbums)
     EXPECT_TRUE(dm.deleteTitle(1));
     EXPECT_FALSE(dm.deleteTitle(1));
     EXPECT_EQ(views.calls, QStringList({"removed 1 summary+category", "albums lose 1"}));
+
+    ASSERT_EQ(dm.addTitle(source, QStringLiteral("Air"), AppendMode::Quiet, 0, 10, 1, 1, {}), 1);
+    views.calls.clear();
+    filefaults::setHook([](FileOp op, const QString &) {
+        return op == FileOp::Write ? FaultAction::Fail : FaultAction::Proceed;
+    });
+    EXPECT_FALSE(dm.deleteTitle(1));
+    filefaults::setHook({});
+    EXPECT_TRUE(views.calls.isEmpty()) << "a title that could not be deleted keeps its albums";
+    EXPECT_NE(dm.store().positionOfKey(1), 0);
 }
 
 TEST_F(DataModule, CloseSavesPerformersPacksAndReleases)

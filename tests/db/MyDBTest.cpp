@@ -395,8 +395,7 @@ TEST_F(TitleStore, TornTailIsKeptAsideAndTheFileCutToWholeRecords)
     EXPECT_TRUE(store.openNotes()[0].contains(QStringLiteral("torn record of 100 bytes")));
     feedback.statuses.clear();
     store.loadIntoViews();
-    EXPECT_EQ(feedback.statuses,
-              QStringList({"Loading database...", "Done", store.openNotes()[0]}))
+    EXPECT_EQ(feedback.statuses, QStringList({"Loading database...", "Done", store.openNotes()[0]}))
         << "the note outlives the loading texts";
     appendTitle(store, dir, 3);
     TitleRec rec;
