@@ -13,7 +13,8 @@ function(tv_add_subdirs dir)
 endfunction()
 
 # tv_add_gtest(NAME sources... LIBS libs...): a GoogleTest program run through CTest.
-# Tests run headless: Qt uses the offscreen platform.
+# Tests run headless (the test main picks Qt's offscreen platform) and find the build and
+# source folders in the environment variables TV_BUILD_DIR and TV_SOURCE_DIR.
 function(tv_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -21,6 +22,5 @@ function(tv_add_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TV_BUILD_DIR=${CMAKE_BINARY_DIR};TV_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-               TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
 endfunction()

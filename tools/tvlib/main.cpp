@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <cstdio>
-#include <iterator>
 
 namespace {
 
