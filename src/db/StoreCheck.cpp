@@ -6,7 +6,8 @@
 #include <QHash>
 #include <vector>
 
-StoreCheck StoreCheck::run(const QString &folder, const QString &baseName)
+StoreCheck StoreCheck::run(const QString &folder, const QString &baseName,
+                           const ArchiveCheck &archiveCheck)
 {
     StoreCheck check;
     StoreLock lock;
@@ -47,6 +48,11 @@ StoreCheck StoreCheck::run(const QString &folder, const QString &baseName)
         check.problems << descriptor.errorText();
         return check;
     }
+    StoreFile data;
+    if (archiveCheck && !data.open(folder + datName, StoreFile::Mode::ReadOnly)) {
+        check.problems << data.errorText();
+        return check;
+    }
     check.records = int(records.size());
     QHash<int, int> firstPositionOfKey;
     for (size_t i = 0; i < records.size(); ++i) {
@@ -67,6 +73,25 @@ StoreCheck StoreCheck::run(const QString &folder, const QString &baseName)
         else
             firstPositionOfKey.insert(key, position);
         const qint64 end = qint64(dataOffsetOf(r)) + dataLengthOf(r);
+        // Far beyond any MIDI file: a damaged length, not worth reading into memory.
+        constexpr std::uint32_t kLargestArchive = 256u << 20;
+        if (end <= datSize && archiveCheck && dataLengthOf(r) > kLargestArchive) {
+            check.problems << QStringLiteral("title %1 (record %2): its archive of %3 bytes is "
+                                             "too large to be a packed title")
+                                  .arg(key)
+                                  .arg(position)
+                                  .arg(dataLengthOf(r));
+        } else if (end <= datSize && archiveCheck) {
+            QByteArray archive(qint64(dataLengthOf(r)), Qt::Uninitialized);
+            const QString verdict = data.readAt(dataOffsetOf(r), archive.data(), archive.size())
+                                        ? archiveCheck(archive)
+                                        : data.errorText();
+            if (!verdict.isEmpty())
+                check.problems << QStringLiteral("title %1 (record %2): %3")
+                                      .arg(key)
+                                      .arg(position)
+                                      .arg(verdict);
+        }
         if (end > datSize)
             check.problems << QStringLiteral("title %1 (record %2): its %3 bytes at offset %4 "
                                              "reach past the end of %5 (%6 bytes)")

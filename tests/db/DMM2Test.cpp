@@ -2,6 +2,7 @@
 #include "DbTestSupport.h"
 #include "db/DurationText.h"
 #include "db/FileFaults.h"
+#include "zip/ZipOperations.h"
 
 #include <QDir>
 #include <QMap>
@@ -188,6 +189,50 @@ public:
     }
 };
 
+// The window side of the ZIP operations, for a run without windows: nothing is cancelled.
+class NoWindows : public TZipProgressSink
+{
+public:
+    QStringList errors;
+    void pumpMessages() override {}
+    bool cancelFlag() const override { return false; }
+    bool isWindowVisible(Window) const override { return false; }
+    bool isWindowCancelled(Window) const override { return false; }
+    void startPercentBar(Window) override {}
+    void setPercent(Window, int) override {}
+    void showError(const QString &text, Sound) override { errors << text; }
+};
+
+// The program's own ZIP operations behind the store's export seam.
+class OperationsUnpacker : public TitleUnpacker
+{
+public:
+    NoWindows windows;
+    TZipOperations zip{windows};
+
+    bool unzipTitleFile(const QString &packed, const QString &folder, QString &extracted) override
+    {
+        return zip.UnzipTitleFile(packed, folder, extracted);
+    }
+    bool zipTitleFile(const QString &source, const QString &packed) override
+    {
+        return zip.ZipTitleFile(source, packed);
+    }
+};
+
+void zipWithTool(const QString &archive, const QStringList &members)
+{
+    QFile::remove(archive + QStringLiteral(".zip"));
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("zip"),
+                          QStringList{QStringLiteral("-q"), QStringLiteral("-j"),
+                                      QStringLiteral("-9"), archive + QStringLiteral(".zip")} +
+                              members),
+        0);
+    QFile::remove(archive);
+    ASSERT_TRUE(QFile::rename(archive + QStringLiteral(".zip"), archive));
+}
+
 TEST_F(DataModule, ExportTitleUnpacksThroughTheZipMachinery)
 {
     const QString trash = dir.filePath(QStringLiteral("TempTrash/"));
@@ -196,33 +241,43 @@ TEST_F(DataModule, ExportTitleUnpacksThroughTheZipMachinery)
     const QString member = dir.filePath(QStringLiteral("AAATune.TTT"));
     writeFile(member, midi);
     const QString packed = dir.filePath(QStringLiteral("AAATune.Zzz"));
-    QFile::remove(packed);
-    ASSERT_EQ(QProcess::execute(QStringLiteral("zip"),
-                                {QStringLiteral("-q"), QStringLiteral("-j"), QStringLiteral("-9"),
-                                 packed + QStringLiteral(".zip"), member}),
-              0);
-    ASSERT_TRUE(QFile::rename(packed + QStringLiteral(".zip"), packed));
+    zipWithTool(packed, {member});
     ASSERT_EQ(dm.addTitle(packed, QStringLiteral("Tune"), AppendMode::Quiet, 0, 10, 1, 1, {}), 1);
+    const QString other = dir.filePath(QStringLiteral("second.mid"));
+    writeFile(other, midi);
+    zipWithTool(packed, {member, other});
+    ASSERT_EQ(dm.addTitle(packed, QStringLiteral("Two"), AppendMode::Quiet, 0, 10, 1, 1, {}), 2);
 
     const QString target = dir.filePath(QStringLiteral("out/Tune"));
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("out"))));
-    EXPECT_FALSE(dm.store().exportTitle(1, target, ExportForm::Plain)) << "no ZIP machinery yet";
+    EXPECT_FALSE(dm.store().exportTitle(1, target, ExportForm::Plain)) << "no ZIP machinery set";
 
-    CommandLineZip zip;
-    dm.store().setExportSupport(&zip, trash);
-    writeFile(target, "stale");
-    ASSERT_TRUE(dm.store().exportTitle(1, target, ExportForm::Plain));
-    EXPECT_EQ(readAll(target), midi);
-    EXPECT_FALSE(QFile::exists(trash + QStringLiteral("ForExport.zip")));
-    EXPECT_FALSE(dm.store().exportTitle(2, target, ExportForm::Plain));
+    CommandLineZip tools;
+    OperationsUnpacker operations;
+    for (TitleUnpacker *unpacker :
+         {static_cast<TitleUnpacker *>(&tools), static_cast<TitleUnpacker *>(&operations)}) {
+        SCOPED_TRACE(unpacker == &tools ? "zip and unzip programs"
+                                        : "the program's ZIP operations");
+        dm.store().setExportSupport(unpacker, trash);
+        writeFile(target, "stale");
+        ASSERT_TRUE(dm.store().exportTitle(1, target, ExportForm::Plain));
+        EXPECT_EQ(readAll(target), midi);
+        EXPECT_FALSE(QFile::exists(trash + QStringLiteral("ForExport.zip")));
+        EXPECT_FALSE(dm.store().exportTitle(3, target, ExportForm::Plain)) << "no such title";
+        EXPECT_FALSE(dm.store().exportTitle(2, target, ExportForm::Plain)) << "two members";
+        EXPECT_FALSE(QFile::exists(target));
 
-    ASSERT_TRUE(dm.store().exportTitle(1, target, ExportForm::AlsoZipped));
-    EXPECT_EQ(readAll(target + QStringLiteral(".mid")), midi);
-    const QByteArray listing =
-        runPython(QStringLiteral("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n"
-                                 "print([(i.filename, len(z.read(i))) for i in z.infolist()])"),
-                  {target + QStringLiteral(".zip")});
-    EXPECT_EQ(listing.trimmed(), QByteArray("[('Tune.mid', 514)]"));
+        QFile::remove(target + QStringLiteral(".zip"));
+        ASSERT_TRUE(dm.store().exportTitle(1, target, ExportForm::AlsoZipped));
+        EXPECT_EQ(readAll(target + QStringLiteral(".mid")), midi);
+        const QByteArray listing =
+            runPython(QStringLiteral("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n"
+                                     "print([(i.filename, len(z.read(i))) for i in z.infolist()])"),
+                      {target + QStringLiteral(".zip")});
+        EXPECT_EQ(listing.trimmed(), QByteArray("[('Tune.mid', 514)]"));
+    }
+    EXPECT_EQ(operations.windows.errors,
+              QStringList{QStringLiteral("Valid archive format but 2 files in archive")});
 }
 
 } // namespace

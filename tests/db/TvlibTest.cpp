@@ -24,14 +24,41 @@ ToolRun tvlib(const QString &folder, const QStringList &words)
             QString::fromUtf8(p.readAllStandardError())};
 }
 
+// A packed title made by the zip program: the members, each holding archiveBytes of its key.
+QByteArray zipped(const QStringList &members)
+{
+    QTemporaryDir work;
+    QStringList paths;
+    for (int i = 0; i < members.size(); ++i) {
+        paths << work.filePath(members[i]);
+        writeFile(paths.last(), archiveBytes(i + 1, 2000));
+    }
+    const QString archive = work.filePath(QStringLiteral("packed.zip"));
+    EXPECT_EQ(QProcess::execute(QStringLiteral("zip"),
+                                QStringList{QStringLiteral("-q"), QStringLiteral("-j"),
+                                            QStringLiteral("-9"), archive} +
+                                    paths),
+              0);
+    return readAll(archive);
+}
+
+void appendArchive(TMyDB &store, const QTemporaryDir &dir, int key, const QByteArray &archive)
+{
+    const QString source = dir.filePath(QStringLiteral("packed-%1").arg(key));
+    writeFile(source, archive);
+    TitleRec rec = sampleTitle(key);
+    ASSERT_TRUE(store.append(rec, source, AppendMode::Quiet));
+}
+
 class Tvlib : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(store.open(dir.filePath(QStringLiteral("Music"))), TMyDB::OpenResult::Opened);
+        packed = zipped({QStringLiteral("AAATune.TTT")});
         for (int key = 1; key <= 3; ++key)
-            appendTitle(store, dir, key, 100);
+            appendArchive(store, dir, key, packed);
         TitleRec rec;
         ASSERT_TRUE(store.getRecord(3, rec));
         rec.title = QStringLiteral("Tab\there");
@@ -45,6 +72,7 @@ protected:
 
     QTemporaryDir dir;
     TMyDB store;
+    QByteArray packed;
 };
 
 TEST_F(Tvlib, ListShowsOneLinePerLiveTitle)
@@ -68,21 +96,50 @@ TEST_F(Tvlib, CheckReportsEachKindOfFault)
     ASSERT_TRUE(des.open(QIODevice::ReadWrite));
     des.seek(2 * 324 + titlelayout::kTitleKey);
     des.write(QByteArray("\x01\0\0\0", 4));
+    const int datSize = 3 * int(packed.size());
+    const int offset = datSize - 10;
     des.seek(2 * 324 + titlelayout::kDataOffset);
-    des.write(QByteArray("\xf0\0\0\0", 4));
+    des.write(QByteArray(reinterpret_cast<const char *>(&offset), 4));
     des.seek(3 * 324);
     des.write(QByteArray(10, 'x'));
     des.close();
     run = tvlib(folder(), {QStringLiteral("check")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, QStringLiteral(
-                           "Music.des ends in a torn record of 10 bytes\n"
-                           "title key 1 is held by records 1 and 3\n"
-                           "title 1 (record 3): its 100 bytes at offset 240 reach past the end of "
-                           "Music.dat (300 bytes)\n"
-                           "3 records, 2 live titles: 3 faults\n"));
+    EXPECT_EQ(run.out, QStringLiteral("Music.des ends in a torn record of 10 bytes\n"
+                                      "title key 1 is held by records 1 and 3\n"
+                                      "title 1 (record 3): its %1 bytes at offset %2 reach past "
+                                      "the end of Music.dat (%3 bytes)\n"
+                                      "3 records, 2 live titles: 3 faults\n")
+                           .arg(packed.size())
+                           .arg(offset)
+                           .arg(datSize));
     EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("Music.des"))).size(), 3 * 324 + 10)
         << "check changes nothing";
+}
+
+TEST_F(Tvlib, CheckJudgesEveryArchiveAsAPackedTitle)
+{
+    ASSERT_EQ(store.open(dir.filePath(QStringLiteral("Music"))), TMyDB::OpenResult::Opened);
+    QByteArray damaged = packed;
+    const auto u16 = [&](int at) { return quint8(packed[at]) | quint8(packed[at + 1]) << 8; };
+    const int dataStart = 30 + u16(26) + u16(28); // after the local header, name and extra field
+    damaged[dataStart + 10] = char(damaged[dataStart + 10] ^ 0x55);
+    appendArchive(store, dir, 4, zipped({QStringLiteral("a.mid"), QStringLiteral("b.mid")}));
+    appendArchive(store, dir, 5, archiveBytes(5, 800));
+    appendArchive(store, dir, 6, damaged);
+    appendArchive(store, dir, 7, QByteArray());
+    store.release();
+    const ToolRun run = tvlib(folder(), {QStringLiteral("check")});
+    EXPECT_EQ(run.exitCode, 1);
+    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5) << qPrintable(run.out);
+    EXPECT_EQ(lines[0],
+              QStringLiteral("title 4 (record 4): its archive holds 2 files instead of one"));
+    EXPECT_TRUE(
+        lines[1].startsWith(QStringLiteral("title 5 (record 5): its archive cannot be read")));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("title 6 (record 6): its archive")));
+    EXPECT_EQ(lines[3], QStringLiteral("title 7 (record 7): its archive is empty"));
+    EXPECT_EQ(lines[4], QStringLiteral("7 records, 6 live titles: 4 faults"));
 }
 
 TEST_F(Tvlib, DeleteMarksAndPackRemoves)
@@ -98,7 +155,7 @@ TEST_F(Tvlib, DeleteMarksAndPackRemoves)
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_EQ(run.out, QStringLiteral("packed: 1 titles kept, 2 deleted records removed\n"));
     EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("Music.des"))).size(), 324);
-    EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("Music.dat"))).size(), 100);
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("Music.dat"))), packed);
     run = tvlib(folder(), {QStringLiteral("pack")});
     EXPECT_EQ(run.out, QStringLiteral("nothing to pack: 1 titles, none deleted\n"));
     EXPECT_EQ(tvlib(folder(), {QStringLiteral("check")}).exitCode, 0);

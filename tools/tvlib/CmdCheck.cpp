@@ -1,7 +1,43 @@
 #include "LibraryAccess.h"
 #include "db/StoreCheck.h"
+#include "zip/ZipReader.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstdio>
+
+namespace {
+
+// A title's data must be a packed title: an intact ZIP archive holding exactly one member.
+class PackedTitleCheck
+{
+public:
+    QString operator()(const QByteArray &archive)
+    {
+        if (archive.isEmpty())
+            return QStringLiteral("its archive is empty");
+        const QString path = m_scratch.filePath(QStringLiteral("title.zip"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(archive) != archive.size())
+            return QStringLiteral("cannot write %1 to look at its archive").arg(path);
+        file.close();
+        TZipReader reader;
+        if (!reader.open(path))
+            return QStringLiteral("its archive cannot be read: ") + reader.errorString();
+        if (reader.count() != 1)
+            return QStringLiteral("its archive holds %1 files instead of one").arg(reader.count());
+        const QStringList damaged = reader.testAll();
+        return damaged.isEmpty() ? QString()
+                                 : QStringLiteral("its archive is damaged: ") +
+                                       damaged.join(QStringLiteral("; "));
+    }
+
+private:
+    QTemporaryDir m_scratch;
+};
+
+} // namespace
 
 int cmdCheck(const TvlibArgs &args)
 {
@@ -9,7 +45,9 @@ int cmdCheck(const TvlibArgs &args)
         std::fprintf(stderr, "tvlib: check takes no arguments\n");
         return 2;
     }
-    const StoreCheck check = StoreCheck::run(args.folder, QLatin1String(kLibraryBase));
+    PackedTitleCheck packedTitle;
+    const StoreCheck check =
+        StoreCheck::run(args.folder, QLatin1String(kLibraryBase), std::ref(packedTitle));
     if (check.outcome == StoreCheck::Outcome::Locked) {
         std::fprintf(stderr,
                      "tvlib: the library in %s is in use by another program (is Tunevarium "
