@@ -20,3 +20,8 @@ struct TvlibCommand
     const char *usage;
     TvlibRun run;
 };
+
+int cmdList(const TvlibArgs &args);
+int cmdCheck(const TvlibArgs &args);
+int cmdDelete(const TvlibArgs &args);
+int cmdPack(const TvlibArgs &args);

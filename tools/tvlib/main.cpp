@@ -9,6 +9,15 @@ namespace {
 // Each command lives in a file of its own and is listed here.
 const TvlibCommand kCommands[] = {
     {"help", "help", nullptr},
+    {"list",
+     "list                 one line per title: key, category, artist, title, duration, "
+     "origin, date obtained",
+     cmdList},
+    {"check", "check                verify the library files; exit 1 with a report of faults",
+     cmdCheck},
+    {"delete", "delete KEY...        mark titles deleted (their bytes go at the next pack)",
+     cmdDelete},
+    {"pack", "pack                 remove deleted titles from the library files", cmdPack},
 };
 
 int usage(FILE *to)

@@ -1,0 +1,44 @@
+#include "LibraryAccess.h"
+#include "db/DayCount.h"
+
+#include <cstdio>
+
+namespace {
+
+// One line per title: fields never carry the separators.
+QString field(QString text)
+{
+    return text.replace(QLatin1Char('\t'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '))
+        .replace(QLatin1Char('\r'), QLatin1Char(' '));
+}
+
+} // namespace
+
+int cmdList(const TvlibArgs &args)
+{
+    if (!args.words.isEmpty()) {
+        std::fprintf(stderr, "tvlib: list takes no arguments\n");
+        return 2;
+    }
+    TMyDB store;
+    TerminalFeedback feedback;
+    store.setFeedback(&feedback);
+    if (const int failed = openLibrary(args, store))
+        return failed;
+    for (int position = 1; position <= store.count(); ++position) {
+        TitleRec rec;
+        if (!store.getRecordAt(position, rec) || !rec.live)
+            continue;
+        const QString line = QStringList{QString::number(rec.titleKey),
+                                         field(rec.categoryName),
+                                         field(rec.artist),
+                                         field(rec.title),
+                                         field(rec.durationText),
+                                         field(rec.origin),
+                                         daycount::text(rec.dateObtained)}
+                                 .join(QLatin1Char('\t'));
+        std::printf("%s\n", line.toUtf8().constData());
+    }
+    return 0;
+}
