@@ -1,6 +1,7 @@
 #include "AppConstants.h"
 #include "HandOver.h"
 #include "MasterFrm.h"
+#include "MasterLibrary.h"
 #include "SignalWatcher.h"
 #include "SingleInstance.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char **argv)
 
     SignalWatcher terminationSignals;
     TMasterFrm master({ProgramFolder::locate(), arguments, {}});
+    MasterLibrary library(master);
     QObject::connect(&terminationSignals, &SignalWatcher::terminationRequested, &master,
                      &TMasterFrm::forceClose);
     master.show();

@@ -1,3 +1,5 @@
+#include "db/MyDB.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -262,4 +264,50 @@ TEST(Processes, ThePlugInStandInsCommandsAreCarriedOut)
     EXPECT_EQ(commandLines(app.output()),
               QStringList{"command 1: NV" + copy + "[http://example.org/midi/tune.mid"});
     EXPECT_TRUE(app.endsWith(SIGTERM));
+}
+
+TEST(Processes, TheLibraryIsHeldWhileRunningAndPackedAtShutdown)
+{
+    Install inst;
+    ASSERT_TRUE(inst.ok());
+    const QString folder = inst.programFolder();
+    {
+        // Two packed titles made by the zip tool; the second is deleted before the start.
+        TMyDB store;
+        ASSERT_EQ(store.open(folder + "Music"), TMyDB::OpenResult::Opened);
+        for (int key : {1, 2}) {
+            const QString member = inst.makeFile(QString("src%1/AAATune.TTT").arg(key));
+            const QString packed = inst.root() + QString("/packed%1.zip").arg(key);
+            ASSERT_EQ(QProcess::execute("zip", {"-q", "-9", "-j", packed, member}), 0);
+            TitleRec rec;
+            rec.titleKey = key;
+            rec.title = QString("Title %1").arg(key);
+            ASSERT_TRUE(store.append(rec, packed, AppendMode::Quiet));
+        }
+        ASSERT_TRUE(store.deleteAt(store.positionOfKey(2), ViewUpdate::None));
+        store.release();
+    }
+    ASSERT_EQ(QFileInfo(folder + "Music.des").size(), 2 * TMyDB::kRecordSize);
+
+    const auto tvlib = [&](const QStringList &args, QString *out = nullptr) {
+        QProcess p;
+        p.start(inst.builtTool("tools/tvlib/tvlib"), QStringList{"--folder", folder} + args);
+        p.waitForFinished(10000);
+        if (out)
+            *out = QString::fromUtf8(p.readAllStandardOutput());
+        return p.exitCode();
+    };
+
+    Watched app(inst.start({}));
+    ASSERT_TRUE(app.waitFor(kReady));
+    EXPECT_EQ(tvlib({"list"}), 2) << "the running program must hold the library";
+    ASSERT_TRUE(app.endsWith(SIGTERM));
+
+    EXPECT_EQ(QFileInfo(folder + "Music.des").size(), TMyDB::kRecordSize);
+    QString listing;
+    EXPECT_EQ(tvlib({"check"}), 0);
+    EXPECT_EQ(tvlib({"list"}, &listing), 0);
+    EXPECT_TRUE(listing.startsWith("1\t")) << listing.toStdString();
+    EXPECT_TRUE(listing.contains("Title 1")) << listing.toStdString();
+    EXPECT_EQ(listing.count('\n'), 1) << listing.toStdString();
 }

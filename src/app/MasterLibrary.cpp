@@ -1,0 +1,150 @@
+#include "MasterLibrary.h"
+
+#include "MasterFrm.h"
+
+#include <QApplication>
+#include <QProgressBar>
+
+namespace {
+
+TMessageDialog::Type dialogType(MessageType type)
+{
+    switch (type) {
+    case MessageType::Warning:
+        return TMessageDialog::Type::Warning;
+    case MessageType::Error:
+        return TMessageDialog::Type::Error;
+    case MessageType::Information:
+        return TMessageDialog::Type::Information;
+    case MessageType::Confirmation:
+        return TMessageDialog::Type::Confirmation;
+    }
+    return TMessageDialog::Type::Information;
+}
+
+} // namespace
+
+MasterLibrary::MasterLibrary(TMasterFrm &master) : m_master(master), m_zip(*this)
+{
+    m_dmm2.setFeedback(this);
+    m_dmm2.setProgramFolder(master.programFolder());
+    m_dmm2.store().setExportSupport(this, master.workFolders().tempTrash);
+
+    MasterSeams &seams = master.seams();
+    seams.openDatabase = [this] { openDatabase(); };
+    seams.closeDatabase = [this] { closeDatabase(); };
+}
+
+MasterLibrary::~MasterLibrary()
+{
+    m_dmm2.setFeedback(nullptr);
+    m_dmm2.store().setExportSupport(nullptr, QString());
+}
+
+void MasterLibrary::openDatabase()
+{
+    TMyDB &store = m_dmm2.store();
+    switch (store.open(m_master.programFolder() + QStringLiteral("Music"))) {
+    case TMyDB::OpenResult::Opened:
+        store.loadIntoViews();
+        return;
+    case TMyDB::OpenResult::Locked:
+        m_master.showMessage(QStringLiteral("The library in ") + m_master.programFolder() +
+                                 QStringLiteral(" is in use by another program. Close that "
+                                                "program and start Tunevarium again."),
+                             TMessageDialog::Type::Error, TMessageDialog::Ok);
+        return;
+    case TMyDB::OpenResult::Failed:
+        m_master.showMessage(QStringLiteral("The library could not be opened: ") +
+                                 store.errorText(),
+                             TMessageDialog::Type::Error, TMessageDialog::Ok);
+        return;
+    }
+}
+
+void MasterLibrary::closeDatabase()
+{
+    m_dmm2.close();
+}
+
+void MasterLibrary::showStatus(const QString &text)
+{
+    m_master.setStatusText(0, text);
+}
+
+void MasterLibrary::progressStart(int maximum)
+{
+    QProgressBar *bar = m_master.progressBar();
+    bar->setRange(0, maximum);
+    bar->setValue(0);
+    bar->show();
+}
+
+void MasterLibrary::progressSet(int value)
+{
+    m_master.progressBar()->setValue(value);
+}
+
+void MasterLibrary::progressEnd()
+{
+    QProgressBar *bar = m_master.progressBar();
+    bar->setValue(0);
+    bar->hide();
+}
+
+void MasterLibrary::pumpEvents()
+{
+    QApplication::processEvents();
+}
+
+void MasterLibrary::showMessage(MessageType type, const QString &text)
+{
+    m_master.showMessage(text, dialogType(type), TMessageDialog::Ok);
+}
+
+void MasterLibrary::pumpMessages()
+{
+    QApplication::processEvents();
+}
+
+bool MasterLibrary::cancelFlag() const
+{
+    return m_master.cancelFlag();
+}
+
+// The archive windows arrive with the archive commands; until then no operation runs in one.
+bool MasterLibrary::isWindowVisible(Window) const
+{
+    return false;
+}
+
+bool MasterLibrary::isWindowCancelled(Window) const
+{
+    return false;
+}
+
+void MasterLibrary::startPercentBar(Window)
+{
+}
+
+void MasterLibrary::setPercent(Window, int)
+{
+}
+
+void MasterLibrary::showError(const QString &text, Sound sound)
+{
+    if (sound == Sound::Beep)
+        QApplication::beep();
+    m_master.showMessage(text, TMessageDialog::Type::Error, TMessageDialog::Ok);
+}
+
+bool MasterLibrary::unzipTitleFile(const QString &packedPath, const QString &folder,
+                                   QString &extractedPath)
+{
+    return m_zip.UnzipTitleFile(packedPath, folder, extractedPath);
+}
+
+bool MasterLibrary::zipTitleFile(const QString &sourcePath, const QString &packedPath)
+{
+    return m_zip.ZipTitleFile(sourcePath, packedPath);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "db/DMM2.h"
+#include "db/DbFeedback.h"
+#include "db/TitleUnpacker.h"
+#include "zip/ZipOperations.h"
+#include "zip/ZipProgressSink.h"
+
+class TMasterFrm;
+
+// The library as the main window holds it: the data module with its title store, the ZIP
+// writer and reader, and the window services they report through (status bar, progress bar,
+// message dialog, event pump). It plugs itself into the main window's start-up and shutdown.
+// The main window must outlive it.
+class MasterLibrary : public DbFeedback, public TZipProgressSink, public TitleUnpacker
+{
+public:
+    explicit MasterLibrary(TMasterFrm &master);
+    ~MasterLibrary() override;
+
+    TDMM2 &DMM2() { return m_dmm2; }
+    TZipOperations &zip() { return m_zip; }
+
+    // Deferred start-up: opens the store on the program folder + "Music" and loads the views.
+    void openDatabase();
+    // Shutdown: saves the performers, packs and releases the store.
+    void closeDatabase();
+
+    // DbFeedback
+    void showStatus(const QString &text) override;
+    void progressStart(int maximum) override;
+    void progressSet(int value) override;
+    void progressEnd() override;
+    void pumpEvents() override;
+    void showMessage(MessageType type, const QString &text) override;
+
+    // TZipProgressSink
+    void pumpMessages() override;
+    bool cancelFlag() const override;
+    bool isWindowVisible(Window window) const override;
+    bool isWindowCancelled(Window window) const override;
+    void startPercentBar(Window window) override;
+    void setPercent(Window window, int percent) override;
+    void showError(const QString &text, Sound sound) override;
+
+    // TitleUnpacker
+    bool unzipTitleFile(const QString &packedPath, const QString &folder,
+                        QString &extractedPath) override;
+    bool zipTitleFile(const QString &sourcePath, const QString &packedPath) override;
+
+private:
+    TMasterFrm &m_master;
+    TDMM2 m_dmm2;
+    TZipOperations m_zip;
+};
