@@ -26,7 +26,7 @@ enum class SortMode : std::uint8_t { Title, Artist, Category, Duration, Origin, 
 // titles keeps RowCount() 2 with row 1 empty. The grid owns its TShortRec objects. Cell texts of
 // titled rows are derived from the TShortRec by the column count (six: category, artist, title,
 // duration, origin, date; five: the same without category; three: artist, title, duration);
-// rows without one may hold free texts set through SetCells (the program viewer's rows).
+// rows without one may hold free texts set through setCells (the program viewer's rows).
 //
 // For the table model, model row r is grid row r + 1 and the captions are the header data.
 // RowCount() (capital R) counts the header row; rowCount() is the model's count without it.
@@ -55,19 +55,19 @@ public:
     // --- string-grid state ---
     int RowCount() const { return static_cast<int>(m_rows.size()) + 1; }
     // Grows with empty rows or shrinks freeing rows; never below 2.
-    void SetRowCount(int count);
+    void setRowCount(int count);
     int ColCount() const { return static_cast<int>(m_captions.size()); }
     QString Cells(int column, int row) const;
     // Free text of a row without a title (ignored for titled rows and the header).
-    void SetCells(int column, int row, const QString &text);
+    void setCells(int column, int row, const QString &text);
     int ColWidths(int column) const;
-    void SetColWidths(int column, int width);
-    bool IsColumnCentred(int column) const;
+    void setColWidth(int column, int width);
+    bool isColumnCentred(int column) const;
     // The current row (the string grid's Row) and the first data row on screen.
     int Row() const { return m_row; }
-    void SetRow(int row);
+    void setRow(int row);
     int TopRow() const { return m_topRow; }
-    void SetTopRow(int row);
+    void setTopRow(int row);
     // How many data rows the view shows; 20 without a view.
     int VisibleRowCount() const { return m_visibleRows; }
     void setVisibleRowCount(int rows);
@@ -117,7 +117,7 @@ public:
     int AddTitleSorted(const TitleRec &rec, Resort resort);
     void ReplaceTitle(const TitleRec &rec, Resort resort);
     // Fills data row `row` in six- or five-column form (loading puts title k into row k).
-    void SetTitleRow(int row, const TitleRec &rec);
+    void setTitleRow(int row, const TitleRec &rec);
 
     // Three-column form, ref := the record's album key.
     int AddAlbumEntry(const TitleRec &rec);
@@ -132,9 +132,10 @@ public:
 
     void SortByColumn(int column);
 
-    // Moves the marked rows, in their order, before `dropRow` (row 1 when it is not a data row);
-    // they stay marked. The saved selection is what is moved when it is not empty.
-    void MoveMarkedRows(int dropRow);
+    // Moves rows dropped inside the grid: the saved selection (the rows marked when the drag
+    // started) moves, in its order, before `dropRow` (row 1 when that is not a data row) and stays
+    // marked; when more than one data row remains, empty rows go. The columns are fitted again.
+    void moveMarkedRows(int dropRow);
 
     // --- table model ---
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -176,7 +177,6 @@ private:
     void widenColumnsTo(int row);
     bool sortPossible() const;
     bool modeOfColumn(int column, SortMode &mode) const;
-    int sortedInsertRow(const TShortRec &rec) const;
 
     std::vector<GridRow> m_rows;
     // The same key may stand in several rows of an album.
@@ -190,9 +190,6 @@ private:
     int m_sortColumn = 0;
     int m_previousSortColumn = 0;
     SortMode m_sortMode = SortMode::Category;
-    // The rows are in the order of m_sortMode since the last sort, so an add may insert by
-    // binary search instead of sorting again.
-    bool m_inSortOrder = false;
     int m_anchorRow = -1;
     int m_row = 1;
     int m_topRow = 1;
