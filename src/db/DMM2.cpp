@@ -4,9 +4,20 @@
 
 #include <QDir>
 
-TDMM2::TDMM2(QObject *parent) : QObject(parent) {}
+TDMM2::TDMM2(QObject *parent) : QObject(parent)
+{
+}
 
 TDMM2::~TDMM2() = default;
+
+TPerfList &TDMM2::loadPerformers(const QString &programFolder)
+{
+    m_performerList = std::make_unique<TPerfList>(programFolder);
+    m_performerList->load();
+    m_performerList->setStore(&m_store);
+    m_performers = m_performerList.get();
+    return *m_performerList;
+}
 
 void TDMM2::setViews(TitleViews *views)
 {
@@ -35,9 +46,8 @@ void TDMM2::inform(AppendMode mode, const QString &text)
         m_feedback->showMessage(MessageType::Information, text);
 }
 
-int TDMM2::addTitle(const QString &file, const QString &title, AppendMode mode,
-                    double dateObtained, int duration, int performerKey, int categoryKey,
-                    const QString &origin)
+int TDMM2::addTitle(const QString &file, const QString &title, AppendMode mode, double dateObtained,
+                    int duration, int performerKey, int categoryKey, const QString &origin)
 {
     TitleRec rec;
     rec.titleKey = m_store.highestKey() + 1;

@@ -1,4 +1,6 @@
 #include "DbTestSupport.h"
+#include "db/CatList.h"
+#include "db/PerfList.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,8 +19,7 @@ struct ToolRun
 ToolRun tvlib(const QString &folder, const QStringList &words)
 {
     QProcess p;
-    p.start(QStringLiteral(TVLIB_PATH),
-            QStringList{QStringLiteral("--folder"), folder} + words);
+    p.start(QStringLiteral(TVLIB_PATH), QStringList{QStringLiteral("--folder"), folder} + words);
     EXPECT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
@@ -37,10 +38,20 @@ protected:
         ASSERT_TRUE(store.getRecord(3, rec));
         rec.title = QStringLiteral("Tab\there");
         rec.artist = QStringLiteral("Zoë");
+        rec.performerKey = 2;
         rec.dateObtained = 45000.75;
         ASSERT_TRUE(store.updateRecord(rec));
         ASSERT_TRUE(store.deleteAt(2, ViewUpdate::None));
         store.release();
+        // The lists the titles name.
+        const QString program = dir.path() + QLatin1Char('/');
+        TCatList categories(program);
+        ASSERT_TRUE(categories.load());
+        ASSERT_EQ(categories.getOrCreate(QStringLiteral("Classical")), 1);
+        TPerfList performers(program);
+        ASSERT_TRUE(performers.load());
+        ASSERT_EQ(performers.getOrCreate(QStringLiteral("Johann"), QStringLiteral("Bach")), 1);
+        ASSERT_EQ(performers.getOrCreate(QString(), QStringLiteral("Zoë")), 2);
     }
     QString folder() const { return dir.path(); }
 
@@ -88,7 +99,8 @@ TEST_F(Tvlib, CheckReportsEachKindOfFault)
 
 TEST_F(Tvlib, DeleteMarksAndPackRemoves)
 {
-    ToolRun run = tvlib(folder(), {QStringLiteral("delete"), QStringLiteral("3"), QStringLiteral("7")});
+    ToolRun run =
+        tvlib(folder(), {QStringLiteral("delete"), QStringLiteral("3"), QStringLiteral("7")});
     EXPECT_EQ(run.exitCode, 1) << "key 7 does not exist";
     EXPECT_TRUE(run.err.contains(QStringLiteral("no title has the key \"7\"")));
     EXPECT_EQ(tvlib(folder(), {QStringLiteral("list")}).out.count('\n'), 1);

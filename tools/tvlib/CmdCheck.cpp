@@ -1,4 +1,5 @@
 #include "LibraryAccess.h"
+#include "db/ListCheck.h"
 #include "db/StoreCheck.h"
 
 #include <cstdio>
@@ -9,7 +10,9 @@ int cmdCheck(const TvlibArgs &args)
         std::fprintf(stderr, "tvlib: check takes no arguments\n");
         return 2;
     }
-    const StoreCheck check = StoreCheck::run(args.folder, QLatin1String(kLibraryBase));
+    StoreCheck check = StoreCheck::run(args.folder, QLatin1String(kLibraryBase));
+    if (check.outcome == StoreCheck::Outcome::Checked)
+        check.problems << checkTitleReferences(args.folder, QLatin1String(kLibraryBase));
     if (check.outcome == StoreCheck::Outcome::Locked) {
         std::fprintf(stderr,
                      "tvlib: the library in %s is in use by another program (is Tunevarium "
@@ -24,8 +27,8 @@ int cmdCheck(const TvlibArgs &args)
     for (const QString &problem : check.problems)
         std::printf("%s\n", problem.toUtf8().constData());
     std::printf("%d records, %d live titles: %s\n", check.records, check.live,
-                check.problems.isEmpty() ? "no faults found"
-                                         : qPrintable(QStringLiteral("%1 faults").arg(
-                                               check.problems.size())));
+                check.problems.isEmpty()
+                    ? "no faults found"
+                    : qPrintable(QStringLiteral("%1 faults").arg(check.problems.size())));
     return check.problems.isEmpty() ? 0 : 1;
 }
