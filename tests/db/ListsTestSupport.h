@@ -10,6 +10,13 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <memory>
+#include <ostream>
+
+// Failed comparisons of texts print the texts.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 // The library window's pages as the lists drive them: what each page shows, which page is
 // active, and what lies under a point.
