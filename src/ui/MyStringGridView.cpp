@@ -35,6 +35,13 @@ public:
     }
 };
 
+QByteArray nextSourceId()
+{
+    static quint64 serial = 0;
+    return QByteArray::number(QCoreApplication::applicationPid()) + '.' +
+           QByteArray::number(++serial);
+}
+
 // Drags scroll the grid when they come this close to its top or bottom edge.
 constexpr int kAutoScrollMargin = 8;
 // Over the captions, or this close below them, rows are dropped before the first row.
@@ -42,7 +49,8 @@ constexpr int kTopDropMargin = 3;
 
 } // namespace
 
-TMyStringGridView::TMyStringGridView(QWidget *parent) : QTableView(parent)
+TMyStringGridView::TMyStringGridView(QWidget *parent)
+    : QTableView(parent), m_sourceId(nextSourceId())
 {
     m_header = new TGridHeaderView(this);
     setHorizontalHeader(m_header);
@@ -270,12 +278,8 @@ void TMyStringGridView::startRowDrag()
     m_dragCursor = m_grid->SelectedCount() < 2 ? DragCursor::OneTitle : DragCursor::ManyTitles;
     emit gridStartDrag();
 
-    QStringList keys;
-    m_grid->SelectedKeys(keys);
-    auto *mime = new QMimeData;
-    mime->setData(kTitleKeysMime, keys.join(QLatin1Char('\n')).toUtf8());
     auto *drag = new QDrag(this);
-    drag->setMimeData(mime);
+    drag->setMimeData(createDragMime());
     const QPixmap cursor = dragcursors::pixmap(m_dragCursor);
     for (Qt::DropAction action : {Qt::MoveAction, Qt::CopyAction, Qt::LinkAction})
         drag->setDragCursor(cursor, action);
@@ -286,6 +290,17 @@ void TMyStringGridView::startRowDrag()
     m_buttonDown = false;
     m_collapsePending = false;
     m_dropRow = -1;
+}
+
+QMimeData *TMyStringGridView::createDragMime() const
+{
+    auto *mime = new QMimeData;
+    QStringList keys;
+    if (m_grid)
+        m_grid->SelectedKeys(keys);
+    mime->setData(kTitleKeysMime, keys.join(QLatin1Char('\n')).toUtf8());
+    mime->setData(kSourceGridMime, m_sourceId);
+    return mime;
 }
 
 // --- drops ---
@@ -327,9 +342,14 @@ void TMyStringGridView::dropEvent(QDropEvent *event)
     handleDrag(event, event->position().toPoint());
 }
 
+bool TMyStringGridView::fromThisGrid(const QDropEvent *event) const
+{
+    return event->mimeData() && event->mimeData()->data(kSourceGridMime) == m_sourceId;
+}
+
 bool TMyStringGridView::ownReorderDrag(const QDropEvent *event) const
 {
-    return m_grid && m_grid->isReorderable() && event->source() == this;
+    return m_grid && m_grid->isReorderable() && fromThisGrid(event);
 }
 
 int TMyStringGridView::dropRowAt(const QPoint &viewportPos) const
@@ -347,7 +367,7 @@ bool TMyStringGridView::handleDrag(QEvent *event, const QPoint &viewportPos)
     switch (event->type()) {
     case QEvent::DragEnter: {
         auto *enter = static_cast<QDragEnterEvent *>(event);
-        if (ownReorderDrag(enter) || enter->source() != this)
+        if (ownReorderDrag(enter) || !fromThisGrid(enter))
             enter->acceptProposedAction();
         else
             enter->ignore();
@@ -357,7 +377,7 @@ bool TMyStringGridView::handleDrag(QEvent *event, const QPoint &viewportPos)
         auto *move = static_cast<QDragMoveEvent *>(event);
         if (!ownReorderDrag(move)) {
             move->ignore();
-            if (move->source() != this)
+            if (!fromThisGrid(move))
                 emit gridDragOver(move, gridRowAt(viewportPos));
             return true;
         }
@@ -386,7 +406,7 @@ bool TMyStringGridView::handleDrag(QEvent *event, const QPoint &viewportPos)
         auto *drop = static_cast<QDropEvent *>(event);
         if (!ownReorderDrag(drop)) {
             drop->ignore();
-            if (drop->source() != this)
+            if (!fromThisGrid(drop))
                 emit gridDragDrop(drop, gridRowAt(viewportPos));
             return true;
         }

@@ -3,9 +3,11 @@
 #include "db/MyStringGrid.h"
 #include "ui/DragCursors.h"
 
+#include <QByteArray>
 #include <QPointer>
 #include <QTableView>
 
+class QMimeData;
 class TGridHeaderView;
 
 // The title grid on screen: a table view over a TMyStringGrid (not owned) that draws every cell
@@ -29,8 +31,10 @@ public:
     // marked titles (the all-titles grid).
     enum class EnterKey { Forward, Play };
 
-    // Mime type of a drag of title rows: the marked title keys in decimal, one per line.
+    // Mime types of a drag of title rows: the marked title keys in decimal, one per line, and
+    // the identity of the grid they come from, by which a grid knows its own rows coming back.
     static constexpr const char *kTitleKeysMime = "application/x-tunevarium-title-keys";
+    static constexpr const char *kSourceGridMime = "application/x-tunevarium-source-grid";
 
     explicit TMyStringGridView(QWidget *parent = nullptr);
     ~TMyStringGridView() override;
@@ -49,6 +53,8 @@ public:
     bool isDragging() const { return m_dragging; }
     // The cursor chosen at the last drag start.
     DragCursor lastDragCursor() const { return m_dragCursor; }
+    // What a drag of the marked rows carries.
+    QMimeData *createDragMime() const;
 
 signals:
     void gridClick();
@@ -86,6 +92,7 @@ private:
     void startRowDrag();
     int dropRowAt(const QPoint &viewportPos) const;
     bool handleDrag(QEvent *event, const QPoint &viewportPos);
+    bool fromThisGrid(const QDropEvent *event) const;
     bool ownReorderDrag(const QDropEvent *event) const;
 
     void syncCurrentRow();
@@ -110,4 +117,5 @@ private:
     DragCursor m_dragCursor = DragCursor::OneTitle;
 
     bool m_syncing = false;
+    const QByteArray m_sourceId;
 };
