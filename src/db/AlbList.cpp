@@ -200,7 +200,7 @@ void TAlbList::rename(int key, const QString &newName)
 {
     const QString name = fittedName(newName);
     const int index = indexOfKey(key);
-    if (index < 0 || m_list[size_t(index)]->rec.name == name)
+    if (index < 0 || name.isEmpty() || m_list[size_t(index)]->rec.name == name)
         return;
     int target = 0;
     for (const auto &a : m_list) {

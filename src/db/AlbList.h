@@ -68,7 +68,8 @@ public:
     // The album shown on the album side, or the one selected in the album list; -1 for none.
     int activeAlbum() const;
     QString activeAlbumName() const;
-    // A name another album has (in any case) merges this album into that one.
+    // Renames (a blank name is refused); a name another album has (in any case) merges this
+    // album into that one.
     void rename(int key, const QString &newName);
     void renameActive(const QString &newName);
     // The members stay in the library.

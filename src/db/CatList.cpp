@@ -163,7 +163,8 @@ void TCatList::rename(int key, const QString &newName)
 {
     const QString name = fittedName(newName.trimmed());
     const int index = indexOfKey(key);
-    if (index < 0 || m_list[size_t(index)]->rec.name == name)
+    // A blank name would have the category purged at shutdown while titles still name it.
+    if (index < 0 || name.isEmpty() || m_list[size_t(index)]->rec.name == name)
         return;
     const int target = keyOfName(name);
     std::vector<TitleRec> moved;

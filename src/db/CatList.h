@@ -68,7 +68,8 @@ public:
     // The key of the category named exactly `name`, created when missing (and the file
     // written at once).
     int getOrCreate(const QString &name);
-    // Renames; a name that another category has exactly merges this category into that one.
+    // Renames (a blank name is refused); a name that another category has exactly merges this
+    // category into that one.
     void rename(int key, const QString &newName);
     // Deletes the category with its titles (from the store, the summary grid and every album);
     // `onTitle` is called with the key of each deleted title.

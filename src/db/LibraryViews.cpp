@@ -21,15 +21,17 @@ void TLibraryViews::titleAdded(const TitleRec &rec, AppendMode mode)
 
 void TLibraryViews::titleUpdated(const TitleRec &before, const TitleRec &after)
 {
+    // Rows are updated in place: an edit of many titles must not sort the grids once per title.
+    // Only a title that changes category is placed by the sort order of its new grid.
     if (before.categoryKey != after.categoryKey) {
         if (TMyStringGrid *old = m_categories.gridOfKey(before.categoryKey))
             old->DeleteRowByKey(after.titleKey);
         if (TMyStringGrid *grid = m_categories.gridOfKey(after.categoryKey))
             grid->AddTitleSorted(after, Resort::Yes);
     } else if (TMyStringGrid *grid = m_categories.gridOfKey(after.categoryKey)) {
-        grid->ReplaceTitle(after, Resort::Yes);
+        grid->ReplaceTitle(after, Resort::No);
     }
-    m_categories.summaryGrid().ReplaceTitle(after, Resort::Yes);
+    m_categories.summaryGrid().ReplaceTitle(after, Resort::No);
     if (before.categoryKey != after.categoryKey || before.duration != after.duration)
         m_categories.refreshAllTotals();
 }

@@ -95,6 +95,8 @@ TEST_F(Categories, RenameUpdatesTitlesPagesAndSummary)
     EXPECT_EQ(lib.pages.categories[pop].tabCaption, QStringLiteral("  Pop  "))
         << "own name: nothing";
 
+    cats.rename(pop, QStringLiteral("   "));
+    EXPECT_EQ(cats.nameOfKey(pop), QStringLiteral("Pop")) << "a blank name is refused";
     cats.rename(pop, QStringLiteral("  Pop music  "));
     EXPECT_EQ(cats.nameOfKey(pop), QStringLiteral("Pop music")) << "trimmed";
     EXPECT_EQ(lib.pages.categories[pop].tabCaption, QStringLiteral("  Pop music  "));
