@@ -37,6 +37,12 @@ TEST_F(Listings, AppendsReachGridsAndInteractiveOnesTheTotals)
     EXPECT_TRUE(grid("Pop").isColumnCentred(2) && grid("Pop").isColumnCentred(4));
     EXPECT_TRUE(summary().isColumnCentred(3) && summary().isColumnCentred(5));
     EXPECT_FALSE(summary().isColumnCentred(2));
+
+    // An unknown duration shows "?" in its row and counts nothing in the totals.
+    lib.add(QStringLiteral("Unknown"), QStringLiteral("Jazz"), "Cy", "Coleman", 0,
+            AppendMode::Interactive);
+    EXPECT_EQ(grid("Jazz").Cells(2, 1), QStringLiteral("?"));
+    EXPECT_EQ(caption("Jazz"), QStringLiteral("1 title  ---  0:00"));
 }
 
 TEST_F(Listings, StartLoadsEveryGridAndCategoryColumnsFollowTheSummary)
