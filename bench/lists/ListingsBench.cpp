@@ -140,6 +140,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot open: %s\n", qPrintable(dm.store().errorText()));
         return 1;
     }
+    const long storeOnly = residentKb();
     dm.store().loadIntoViews();
     categories.setStore(&dm.store());
     categories.setAlbums(&albums);
@@ -150,6 +151,8 @@ int main(int argc, char **argv)
 
     std::printf("%-58s %7.1f MB\n", "resident memory before loading (library files written)",
                 before / 1024.0);
+    std::printf("%-58s %7.1f MB\n", "resident memory with the store open (records in memory)",
+                storeOnly / 1024.0);
     std::printf("%-58s %7.1f MB\n", "resident memory with everything loaded", loaded / 1024.0);
     std::printf("%-58s %7d\n", "titles in the summary grid", categories.summaryGrid().TitleCount());
 
@@ -175,6 +178,26 @@ int main(int argc, char **argv)
     timer.restart();
     categories.deleteCategory(5);
     line("delete a category of 2,500 titles", timer.elapsed());
+    // Imports: one title as a single file comes in (both grids re-sort and scroll to it), then
+    // a bulk import of 10,000 quiet appends finished once.
+    const QString packed = folder + QStringLiteral("packed.zip");
+    QFile file(packed);
+    file.open(QIODevice::WriteOnly);
+    file.write("zip");
+    file.close();
+    const auto addOne = [&](AppendMode mode) {
+        return dm.addTitle(packed, QStringLiteral("Imported"), mode, 45000, 100, 1, 1,
+                           QStringLiteral("/tmp/imported.mid"));
+    };
+    timer.restart();
+    addOne(AppendMode::Interactive);
+    line("one interactive import (two grids re-sorted, totals)", timer.elapsed());
+    timer.restart();
+    for (int i = 0; i < 10000; ++i)
+        addOne(AppendMode::Quiet);
+    categories.finishAllGrids();
+    line("10,000 quiet imports, then finish all grids", timer.elapsed());
+
     timer.restart();
     albums.save();
     line("save 20 albums of 200 members", timer.elapsed());

@@ -55,6 +55,7 @@ bool TAlbList::load(const QString &listName)
     const QString folder = m_albumPath.left(m_albumPath.lastIndexOf(QLatin1Char('/')) + 1);
     m_albumPath = folder + listName + QStringLiteral("_A.des");
     m_memberPath = folder + listName + QStringLiteral("_AT.des");
+    deleteAll();
     if (!QFile::exists(m_albumPath))
         return true;
     QByteArray bytes;

@@ -50,8 +50,8 @@ public:
     QString memberFilePath() const { return m_memberPath; }
     QString errorText() const { return m_error; }
 
-    // Reads both files (nothing when the album file is missing); members whose album does not
-    // exist are dropped.
+    // Reads both files in place of the albums held so far (none when the album file is
+    // missing); members whose album does not exist are dropped.
     bool load(const QString &listName = QStringLiteral("Albums"));
     // Sorts the albums by name and writes both files.
     bool save();

@@ -73,6 +73,11 @@ bool TCatList::load(const QString &listName)
 {
     m_path =
         m_path.left(m_path.lastIndexOf(QLatin1Char('/')) + 1) + listName + QStringLiteral(".des");
+    while (!m_list.empty()) {
+        if (m_pages)
+            m_pages->removeCategoryPage(m_list.back()->rec.key);
+        m_list.pop_back();
+    }
     QByteArray bytes;
     if (!listfile::read(m_path, kRecordSize, bytes, m_error))
         return false;
@@ -357,10 +362,15 @@ void TCatList::finishGrid(TMyStringGrid &grid)
 void TCatList::finishAllGrids()
 {
     finishGrid(m_summary);
+    // A category grid's widths are the summary's, which has sized itself to every title: sizing
+    // each category grid to its own texts first would measure every title twice.
     for (const auto &c : m_list) {
-        finishGrid(*c->grid);
-        for (int column = 0; column < c->grid->ColCount(); ++column)
-            c->grid->setColWidth(column, m_summary.ColWidths(column + 1));
+        TMyStringGrid &grid = *c->grid;
+        grid.BeginUpdate();
+        grid.SortByColumn(grid.sortColumn());
+        for (int column = 0; column < grid.ColCount(); ++column)
+            grid.setColWidth(column, m_summary.ColWidths(column + 1));
+        grid.EndUpdate();
     }
     refreshAllTotals();
 }

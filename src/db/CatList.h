@@ -51,8 +51,9 @@ public:
     QString filePath() const { return m_path; }
     QString errorText() const { return m_error; }
 
-    // Reads the list (an empty file is created when there is none), makes a page and a grid for
-    // every category in file order, then sorts the list by name.
+    // Reads the list (an empty file is created when there is none) in place of the categories
+    // held so far, makes a page and a grid for every category in file order, then sorts the
+    // list by name.
     bool load(const QString &listName = QStringLiteral("Categories"));
 
     int count() const { return int(m_list.size()); }
