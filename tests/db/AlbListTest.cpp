@@ -1,5 +1,7 @@
 #include "ListsTestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -229,6 +231,37 @@ TEST(AlbumsLoad, MembersOfMissingAlbumsAreDroppedAndNoAlbumFileLoadsNothing)
     lib.shutDown();
     EXPECT_EQ(readAll(lib.folder + QStringLiteral("Albums_AT.des")).size(), 2 * 324)
         << "the orphan is gone after the save";
+}
+
+} // namespace
+
+namespace {
+
+TEST(ListFiles, AFailedWriteKeepsTheOldFilesAndSaysWhy)
+{
+    Library lib;
+    lib.start();
+    const int album = lib.albums->getOrCreate(QStringLiteral("Saved"));
+    const QByteArray albumsBefore = readAll(lib.albums->albumFilePath());
+    // A folder where the member file should be: no file can replace it.
+    ASSERT_TRUE(QFile::remove(lib.albums->memberFilePath()));
+    ASSERT_TRUE(QDir().mkdir(lib.albums->memberFilePath()));
+    lib.albums->rename(album, QStringLiteral("Renamed"));
+    EXPECT_FALSE(lib.albums->save());
+    EXPECT_TRUE(lib.albums->errorText().contains(QStringLiteral("Albums_AT.des")))
+        << qPrintable(lib.albums->errorText());
+    EXPECT_EQ(readAll(lib.albums->albumFilePath()), albumsBefore)
+        << "the album file is not written without its members";
+
+    ASSERT_TRUE(QDir().mkdir(lib.folder + QStringLiteral("Artists.des.x")));
+    ASSERT_TRUE(QFile::remove(lib.folder + QStringLiteral("Artists.des")) ||
+                !QFile::exists(lib.folder + QStringLiteral("Artists.des")));
+    ASSERT_TRUE(QDir().rename(lib.folder + QStringLiteral("Artists.des.x"),
+                              lib.folder + QStringLiteral("Artists.des")));
+    const int key =
+        lib.dm->performerList()->getOrCreate(QStringLiteral("Kept"), QStringLiteral("InMemory"));
+    EXPECT_GT(key, 0) << "the performer stays for the save at shutdown";
+    EXPECT_FALSE(lib.dm->performerList()->errorText().isEmpty());
 }
 
 } // namespace
