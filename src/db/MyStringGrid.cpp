@@ -5,7 +5,10 @@
 #include <QLocale>
 #include <QSet>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -13,59 +16,66 @@ constexpr int kDefaultColWidth = 64;
 constexpr int kTextMargin = 6;
 constexpr int kHeadlessCharWidth = 7;
 
-// Case-insensitive for the ASCII letters only; every other byte compares by value.
-int compareFolded(QByteArrayView a, QByteArrayView b)
+// A text of a sort item: a span of the sort's arena holding the field with the ASCII letters
+// a-z folded to capitals, so that comparing two texts is one memcmp. Every other byte keeps its
+// value and compares unsigned.
+struct FoldedText
 {
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        unsigned char ca = static_cast<unsigned char>(a[i]);
-        unsigned char cb = static_cast<unsigned char>(b[i]);
-        if (ca >= 'a' && ca <= 'z')
-            ca -= 'a' - 'A';
-        if (cb >= 'a' && cb <= 'z')
-            cb -= 'a' - 'A';
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+};
 
-// The sort item of one row: its fields gathered so that comparisons touch no grid state.
+class SortArena
+{
+public:
+    void reserve(std::size_t bytes) { m_bytes.reserve(bytes); }
+    FoldedText add(QByteArrayView text)
+    {
+        FoldedText folded{static_cast<std::uint32_t>(m_bytes.size()),
+                          static_cast<std::uint32_t>(text.size())};
+        for (char c : text)
+            m_bytes.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c);
+        return folded;
+    }
+    int compare(FoldedText a, FoldedText b) const
+    {
+        const int common = static_cast<int>(std::min(a.size, b.size));
+        if (int c = std::memcmp(m_bytes.data() + a.offset, m_bytes.data() + b.offset,
+                                static_cast<std::size_t>(common)))
+            return c;
+        return a.size == b.size ? 0 : (a.size < b.size ? -1 : 1);
+    }
+
+private:
+    std::string m_bytes;
+};
+
+// The sort item of one row: the texts its mode compares, in order of precedence, and the numbers.
 struct SortItem
 {
-    QByteArrayView category, lastName, firstName, title, origin;
-    std::int32_t key;
+    std::array<FoldedText, 4> texts;
     std::int32_t seconds;
     double obtained;
     int row;
 };
 
-bool lessBy(SortMode mode, const SortItem &a, const SortItem &b)
+// The texts each mode compares, most significant first.
+std::vector<TShortRec::Text> textsOf(SortMode mode)
 {
-    auto names = [&]() {
-        if (int c = compareFolded(a.lastName, b.lastName))
-            return c;
-        if (int c = compareFolded(a.firstName, b.firstName))
-            return c;
-        return compareFolded(a.title, b.title);
-    };
     switch (mode) {
     case SortMode::Title:
-        return compareFolded(a.title, b.title) < 0;
+        return {TShortRec::Title};
     case SortMode::Artist:
-        return names() < 0;
+        return {TShortRec::LastName, TShortRec::FirstName, TShortRec::Title};
     case SortMode::Category:
-        if (int c = compareFolded(a.category, b.category))
-            return c < 0;
-        return names() < 0;
-    case SortMode::Duration:
-        return a.seconds < b.seconds;
+        return {TShortRec::Category, TShortRec::LastName, TShortRec::FirstName, TShortRec::Title};
     case SortMode::Origin:
-        return compareFolded(a.origin, b.origin) < 0;
+        return {TShortRec::Origin};
+    case SortMode::Duration:
     case SortMode::Date:
-        return a.obtained > b.obtained;
+        return {};
     }
-    return false;
+    return {};
 }
 
 std::unique_ptr<TShortRec> titleRow(const TitleRec &rec)
@@ -87,6 +97,8 @@ TMyStringGrid::~TMyStringGrid() = default;
 void TMyStringGrid::setTextWidthFunction(std::function<int(const QString &)> measure)
 {
     m_measure = std::move(measure);
+    m_asciiWidths.fill(-1);
+    m_otherWidths.clear();
 }
 
 int TMyStringGrid::textWidth(const QString &text) const
@@ -403,13 +415,62 @@ void TMyStringGrid::SetColumnCentred(int column, bool centred)
 
 void TMyStringGrid::AutoSizeColumns()
 {
+    // Measuring every cell of a large grid is slow. The sum of the characters' own widths is a
+    // close estimate (kerning and ligatures move it by a pixel or two), so texts are measured in
+    // order of falling estimate, each distinct text once, until no estimate plus the largest
+    // excess of a measured text over its estimate can beat the widest text found.
+    constexpr int kAlwaysMeasured = 32;
+    std::vector<std::pair<int, int>> candidates; // estimate, row index
     for (int c = 0; c < ColCount(); ++c) {
+        candidates.clear();
+        int widestEstimate = 0;
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            const int estimate = estimateWidth(cellText(m_rows[i], c));
+            widestEstimate = std::max(widestEstimate, estimate);
+            if (estimate >= widestEstimate - std::max(widestEstimate / 10, 8))
+                candidates.emplace_back(estimate, static_cast<int>(i));
+        }
+        std::sort(candidates.begin(), candidates.end(),
+                  [](const auto &a, const auto &b) { return a.first > b.first; });
+        QSet<QString> measured;
         int widest = textWidth(m_captions[c]);
-        for (const GridRow &r : m_rows)
-            widest = std::max(widest, textWidth(cellText(r, c)));
+        int excess = 0;
+        for (const auto &[estimate, index] : candidates) {
+            if (measured.size() >= kAlwaysMeasured && estimate + excess <= widest)
+                break;
+            const QString text = cellText(m_rows[static_cast<std::size_t>(index)], c);
+            if (measured.contains(text))
+                continue;
+            measured.insert(text);
+            const int width = textWidth(text);
+            excess = std::max(excess, width - estimate);
+            widest = std::max(widest, width);
+        }
         m_widths[static_cast<std::size_t>(c)] = widest + kTextMargin;
     }
     emit columnWidthsChanged();
+}
+
+int TMyStringGrid::estimateWidth(const QString &text) const
+{
+    if (!m_measure)
+        return textWidth(text);
+    int width = 0;
+    for (QChar ch : text) {
+        const char16_t code = ch.unicode();
+        if (code < m_asciiWidths.size()) {
+            int &known = m_asciiWidths[code];
+            if (known < 0)
+                known = textWidth(QString(ch));
+            width += known;
+            continue;
+        }
+        auto it = m_otherWidths.constFind(code);
+        if (it == m_otherWidths.constEnd())
+            it = m_otherWidths.insert(code, textWidth(QString(ch)));
+        width += *it;
+    }
+    return width;
 }
 
 bool TMyStringGrid::IsSelected(int row) const
@@ -733,6 +794,8 @@ void TMyStringGrid::SortByColumn(int column)
     m_sortColumn = column;
     m_sortMode = mode;
 
+    const std::vector<TShortRec::Text> fields = textsOf(mode);
+    SortArena arena;
     std::vector<SortItem> items;
     items.reserve(m_rows.size());
     for (int row = 1; row < RowCount(); ++row) {
@@ -742,13 +805,32 @@ void TMyStringGrid::SortByColumn(int column)
                             QStringLiteral(" Row holds no title"));
             return;
         }
-        items.push_back({rec->bytes(TShortRec::Category), rec->bytes(TShortRec::LastName),
-                         rec->bytes(TShortRec::FirstName), rec->bytes(TShortRec::Title),
-                         rec->bytes(TShortRec::Origin), rec->key, rec->seconds, rec->obtained,
-                         row});
+        if (row == 1) {
+            std::size_t perRow = 0;
+            for (TShortRec::Text field : fields)
+                perRow += static_cast<std::size_t>(rec->bytes(field).size()) + 8;
+            arena.reserve(perRow * m_rows.size());
+        }
+        SortItem item{{}, rec->seconds, rec->obtained, row};
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            item.texts[i] = arena.add(rec->bytes(fields[i]));
+        items.push_back(item);
     }
-    std::stable_sort(items.begin(), items.end(),
-                     [mode](const SortItem &a, const SortItem &b) { return lessBy(mode, a, b); });
+    const std::size_t textCount = fields.size();
+    auto less = [&](const SortItem &a, const SortItem &b) {
+        switch (mode) {
+        case SortMode::Duration:
+            return a.seconds < b.seconds;
+        case SortMode::Date:
+            return a.obtained > b.obtained;
+        default:
+            for (std::size_t i = 0; i < textCount; ++i)
+                if (int c = arena.compare(a.texts[i], b.texts[i]))
+                    return c < 0;
+            return false;
+        }
+    };
+    std::stable_sort(items.begin(), items.end(), less);
 
     BeginUpdate();
     std::vector<GridRow> sorted;

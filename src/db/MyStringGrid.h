@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -152,6 +153,13 @@ signals:
     void sortFailed(const QString &message);
 
 private:
+    static constexpr std::array<int, 128> makeUnknownWidths()
+    {
+        std::array<int, 128> widths{};
+        widths.fill(-1);
+        return widths;
+    }
+
     struct GridRow
     {
         std::unique_ptr<TShortRec> rec;
@@ -164,6 +172,7 @@ private:
     bool isDataRow(int row) const { return row >= 1 && row < RowCount(); }
     QString cellText(const GridRow &r, int column) const;
     QString dateText(double obtained) const;
+    int estimateWidth(const QString &text) const;
 
     void indexRec(TShortRec *rec, int row);
     void unindexRec(const TShortRec *rec);
@@ -185,6 +194,9 @@ private:
     std::vector<int> m_widths;
     std::vector<bool> m_centred;
     std::function<int(const QString &)> m_measure;
+    // Widths of single characters, for estimates.
+    mutable std::array<int, 128> m_asciiWidths = makeUnknownWidths();
+    mutable QHash<char16_t, int> m_otherWidths;
     mutable QHash<qint64, QString> m_dateTexts;
 
     int m_sortColumn = 0;

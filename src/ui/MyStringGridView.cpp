@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -109,6 +110,10 @@ void TMyStringGridView::setGrid(TMyStringGrid *grid)
     connect(grid, &TMyStringGrid::currentRowChanged, this, &TMyStringGridView::syncCurrentRow);
     connect(grid, &TMyStringGrid::topRowChanged, this, &TMyStringGridView::syncTopRow);
     connect(grid, &TMyStringGrid::columnWidthsChanged, this, &TMyStringGridView::applyColumnWidths);
+    connect(grid, &TMyStringGrid::sortFailed, this, [this](const QString &message) {
+        QMessageBox box(QMessageBox::NoIcon, QString(), message, QMessageBox::Ok, this);
+        box.exec();
+    });
     connect(grid, &QAbstractItemModel::modelReset, this, [this]() {
         applyColumnWidths();
         syncTopRow();

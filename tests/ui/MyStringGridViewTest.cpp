@@ -343,6 +343,39 @@ TEST_F(GridViewFixture, PaintsMarkedRowsHeaderAndCutTexts)
             ASSERT_EQ(image.pixelColor(x, y), gridcell::kRowBackground) << x << "," << y;
 }
 
+// Column fitting measures only the texts that may be widest; it must find what measuring every
+// cell with the view's font finds, kerning pairs, ligatures and non-ASCII text included.
+TEST(GridColumnFit, MatchesMeasuringEveryCell)
+{
+    const QStringList pieces = {"AV", "To", "fi", "ffl", "WW", "ii", "Ünïcödé", "漢字",
+                                "--", "LT", "Ye", "...", "1",  "mm", "Va"};
+    TMyStringGrid grid;
+    grid.SetColumns({"Category", "Artist", "Title", "Duration", "Origin", "Date obtained"});
+    TMyStringGridView view;
+    view.setGrid(&grid);
+    quint32 seed = 1;
+    auto next = [&seed]() { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int key = 1; key <= 3000; ++key) {
+        QString text;
+        const int count = 1 + next() % 12;
+        for (int i = 0; i < count; ++i)
+            text += pieces[next() % pieces.size()];
+        TitleRec rec = title(key, text, int(next() % 5000));
+        rec.origin = text + text;
+        rec.categoryName = text.left(int(next() % 20));
+        rec.artist = pieces[next() % pieces.size()] + text.right(5);
+        grid.AddTitle(rec);
+    }
+    grid.AutoSizeColumns();
+    const QFontMetrics metrics(view.font());
+    for (int column = 0; column < grid.ColCount(); ++column) {
+        int widest = 0;
+        for (int row = 0; row < grid.RowCount(); ++row)
+            widest = std::max(widest, metrics.horizontalAdvance(grid.Cells(column, row)));
+        EXPECT_EQ(grid.ColWidths(column), widest + 6) << "column " << column;
+    }
+}
+
 TEST(GridCellText, CutsToTheLongestPrefixThatFitsWithDots)
 {
     QFont font;
