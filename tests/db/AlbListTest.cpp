@@ -253,11 +253,9 @@ TEST(ListFiles, AFailedWriteKeepsTheOldFilesAndSaysWhy)
     EXPECT_EQ(readAll(lib.albums->albumFilePath()), albumsBefore)
         << "the album file is not written without its members";
 
-    ASSERT_TRUE(QDir().mkdir(lib.folder + QStringLiteral("Artists.des.x")));
-    ASSERT_TRUE(QFile::remove(lib.folder + QStringLiteral("Artists.des")) ||
-                !QFile::exists(lib.folder + QStringLiteral("Artists.des")));
-    ASSERT_TRUE(QDir().rename(lib.folder + QStringLiteral("Artists.des.x"),
-                              lib.folder + QStringLiteral("Artists.des")));
+    const QString artists = lib.folder + QStringLiteral("Artists.des");
+    QFile::remove(artists);
+    ASSERT_TRUE(QDir().mkdir(artists));
     const int key =
         lib.dm->performerList()->getOrCreate(QStringLiteral("Kept"), QStringLiteral("InMemory"));
     EXPECT_GT(key, 0) << "the performer stays for the save at shutdown";
