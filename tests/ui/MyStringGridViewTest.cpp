@@ -227,6 +227,11 @@ TEST_F(GridViewFixture, DragStartsWithTheCursorForTheMarkedCount)
     EXPECT_EQ(view->lastDragCursor(), DragCursor::ManyTitles);
     EXPECT_EQ(markedRows(grid), (QList<int>{3, 4, 5})) << "the drag took every marked row";
     release(4);
+    const QImage one = dragcursors::pixmap(DragCursor::OneTitle).toImage();
+    const QImage many = dragcursors::pixmap(DragCursor::ManyTitles).toImage();
+    EXPECT_NE(one, many);
+    EXPECT_EQ(one.pixelColor(0, 0).alpha(), 255) << "the hot spot is the arrow's tip";
+    EXPECT_EQ(one.pixelColor(31, 0).alpha(), 0) << "transparent around the picture";
 
     // A double-click (press, release, double-click press) selects only its row, and moving
     // with the button still held does not start a drag.
