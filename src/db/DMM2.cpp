@@ -107,7 +107,9 @@ bool TDMM2::deleteTitle(int key)
 void TDMM2::close()
 {
     m_closing = true;
-    if (m_performers)
+    if (m_performerList && !m_performerList->save() && m_feedback)
+        m_feedback->showMessage(MessageType::Error, m_performerList->errorText());
+    else if (!m_performerList && m_performers)
         m_performers->savePerformers();
     m_store.pack();
     m_store.release();

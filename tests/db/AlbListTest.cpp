@@ -260,6 +260,11 @@ TEST(ListFiles, AFailedWriteKeepsTheOldFilesAndSaysWhy)
         lib.dm->performerList()->getOrCreate(QStringLiteral("Kept"), QStringLiteral("InMemory"));
     EXPECT_GT(key, 0) << "the performer stays for the save at shutdown";
     EXPECT_FALSE(lib.dm->performerList()->errorText().isEmpty());
+    lib.add(QStringLiteral("T"), QStringLiteral("Pop"), "Kept", "InMemory", 10);
+    lib.dm->close();
+    ASSERT_FALSE(lib.feedback.messages.isEmpty()) << "the failed save at close is told";
+    EXPECT_TRUE(lib.feedback.messages.last().startsWith(QStringLiteral("error: Cannot write ")))
+        << qPrintable(lib.feedback.messages.last());
 }
 
 } // namespace
