@@ -86,7 +86,7 @@ TMyStringGridView::TMyStringGridView(QWidget *parent)
     });
     connect(m_header, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
         if (m_grid && !m_syncing)
-            m_grid->setColWidth(column, size);
+            m_grid->setColWidth(column, size - gridLineWidth());
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (m_grid && !m_syncing)
@@ -159,8 +159,15 @@ void TMyStringGridView::applyColumnWidths()
         return;
     m_syncing = true;
     for (int c = 0; c < m_grid->ColCount(); ++c)
-        m_header->resizeSection(c, m_grid->ColWidths(c));
+        m_header->resizeSection(c, m_grid->ColWidths(c) + gridLineWidth());
     m_syncing = false;
+}
+
+// A column's width is that of its cells; the grid line beside them comes on top, as the
+// section of the header includes it.
+int TMyStringGridView::gridLineWidth() const
+{
+    return showGrid() ? 1 : 0;
 }
 
 void TMyStringGridView::updateVisibleRows()

@@ -98,6 +98,7 @@ private:
     void syncCurrentRow();
     void syncTopRow();
     void applyColumnWidths();
+    int gridLineWidth() const;
     void updateVisibleRows();
 
     QPointer<TMyStringGrid> m_grid;

@@ -350,6 +350,20 @@ TEST_F(GridViewFixture, PaintsMarkedRowsHeaderAndCutTexts)
 
 // Column fitting measures only the texts that may be widest; it must find what measuring every
 // cell with the view's font finds, kerning pairs, ligatures and non-ASCII text included.
+TEST_F(GridViewFixture, FittedColumnsShowEveryTextUncut)
+{
+    grid.AutoSizeColumns();
+    const QFontMetrics metrics(view->font());
+    for (int column = 0; column < grid.ColCount(); ++column) {
+        const int cellWidth = view->visualRect(grid.index(0, column)).width();
+        EXPECT_EQ(cellWidth, grid.ColWidths(column));
+        for (int row = 1; row < grid.RowCount(); ++row) {
+            const QString text = grid.Cells(column, row);
+            EXPECT_EQ(gridcell::fitText(text, metrics, cellWidth), text.trimmed());
+        }
+    }
+}
+
 TEST(GridColumnFit, MatchesMeasuringEveryCell)
 {
     const QStringList pieces = {"AV", "To", "fi", "ffl", "WW", "ii", "Ünïcödé", "漢字",
