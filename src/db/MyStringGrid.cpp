@@ -740,20 +740,20 @@ void TMyStringGrid::AppendRowsFrom(const TMyStringGrid &source, int ref)
 {
     if (ColCount() != source.ColCount() || source.TitleCount() == 0)
         return;
-    BeginUpdate();
-    if (TitleCount() == 0)
-        m_rows.clear();
+    // Copied before anything is appended: the source may be this grid.
+    std::vector<std::unique_ptr<TShortRec>> copies;
+    copies.reserve(static_cast<std::size_t>(source.TitleCount()));
     for (const GridRow &r : source.m_rows) {
         if (!r.rec)
             continue;
-        auto copy = std::make_unique<TShortRec>(*r.rec);
-        copy->ref = ref;
-        copy->selected = false;
-        GridRow added;
-        indexRec(copy.get(), RowCount());
-        added.rec = std::move(copy);
-        m_rows.push_back(std::move(added));
+        copies.push_back(std::make_unique<TShortRec>(*r.rec));
+        copies.back()->ref = ref;
+        copies.back()->selected = false;
     }
+    BeginUpdate();
+    if (TitleCount() == 0)
+        m_rows.clear();
+    insertRows(RowCount(), std::move(copies));
     EndUpdate();
 }
 

@@ -488,11 +488,15 @@ TEST_F(AlbumFixture, AppendRowsFromCopiesTitledRowsWithTheGivenRef)
     EXPECT_FALSE(album.IsSelected(1));
     EXPECT_EQ(other.GetSummary(1).albumKey, 3) << "the source is untouched";
 
+    album.AppendRowsFrom(album, 5);
+    EXPECT_EQ(keysInOrder(album), (QList<int>{7, 8, 7, 8})) << "a grid may copy itself";
+    EXPECT_EQ(album.GetSummary(4).albumKey, 5);
+
     TMyStringGrid wide;
     wide.SetColumns(kFiveColumns);
     wide.AddTitle(title(9, "i"));
     album.AppendRowsFrom(wide, 12);
-    EXPECT_EQ(album.TitleCount(), 2) << "column counts differ";
+    EXPECT_EQ(album.TitleCount(), 4) << "column counts differ";
     expectIndexConsistent(album);
 }
 
