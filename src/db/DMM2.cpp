@@ -10,6 +10,15 @@ TDMM2::TDMM2(QObject *parent) : QObject(parent)
 
 TDMM2::~TDMM2() = default;
 
+TPerfList &TDMM2::loadPerformers(const QString &programFolder)
+{
+    m_performerList = std::make_unique<TPerfList>(programFolder);
+    m_performerList->load();
+    m_performerList->setStore(&m_store);
+    m_performers = m_performerList.get();
+    return *m_performerList;
+}
+
 void TDMM2::setViews(TitleViews *views)
 {
     m_views = views;
@@ -99,7 +108,9 @@ bool TDMM2::deleteTitle(int key)
 void TDMM2::close()
 {
     m_closing = true;
-    if (m_performers)
+    if (m_performerList && !m_performerList->save() && m_feedback)
+        m_feedback->showMessage(MessageType::Error, m_performerList->errorText());
+    else if (!m_performerList && m_performers)
         m_performers->savePerformers();
     m_store.pack();
     m_store.release();

@@ -2,8 +2,10 @@
 
 #include "db/MyDB.h"
 #include "db/NameDirectories.h"
+#include "db/PerfList.h"
 
 #include <QObject>
+#include <memory>
 
 // The data module: owner of the title store, and the place where titles are built from the
 // category and performer lists before they are stored. Categories, performers, views and
@@ -21,6 +23,10 @@ public:
 
     void setCategories(const CategoryNames *categories) { m_categories = categories; }
     void setPerformers(PerformerNames *performers) { m_performers = performers; }
+    // Creates the data module's own performer list from `programFolder` + "Artists.des", links
+    // it to the store and uses it for names and for the purge at close.
+    TPerfList &loadPerformers(const QString &programFolder);
+    TPerfList *performerList() { return m_performerList.get(); }
     void setViews(TitleViews *views);
     void setFeedback(DbFeedback *feedback);
     // The folder made current once the store is closed.
@@ -44,6 +50,7 @@ private:
 
     bool m_closing = false;
     TMyDB m_store;
+    std::unique_ptr<TPerfList> m_performerList;
     const CategoryNames *m_categories = nullptr;
     PerformerNames *m_performers = nullptr;
     TitleViews *m_views = nullptr;

@@ -1,4 +1,6 @@
+#include "db/CatList.h"
 #include "db/MyDB.h"
+#include "db/PerfList.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -273,6 +275,12 @@ TEST(Processes, TheLibraryIsHeldWhileRunningAndPackedAtShutdown)
     const QString folder = inst.programFolder();
     {
         // Two packed titles made by the zip tool; the second is deleted before the start.
+        TCatList categories(folder);
+        ASSERT_TRUE(categories.load());
+        TPerfList performers(folder);
+        ASSERT_TRUE(performers.load());
+        const int category = categories.getOrCreate("Windows default");
+        const int performer = performers.getOrCreate("", "Unknown");
         TMyDB store;
         ASSERT_EQ(store.open(folder + "Music"), TMyDB::OpenResult::Opened);
         for (int key : {1, 2}) {
@@ -282,6 +290,8 @@ TEST(Processes, TheLibraryIsHeldWhileRunningAndPackedAtShutdown)
             TitleRec rec;
             rec.titleKey = key;
             rec.title = QString("Title %1").arg(key);
+            rec.categoryKey = category;
+            rec.performerKey = performer;
             ASSERT_TRUE(store.append(rec, packed, AppendMode::Quiet));
         }
         ASSERT_TRUE(store.deleteAt(store.positionOfKey(2), ViewUpdate::None));

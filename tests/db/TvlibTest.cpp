@@ -1,4 +1,6 @@
 #include "DbTestSupport.h"
+#include "db/CatList.h"
+#include "db/PerfList.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,10 +65,20 @@ protected:
         ASSERT_TRUE(store.getRecord(3, rec));
         rec.title = QStringLiteral("Tab\there");
         rec.artist = QStringLiteral("Zoë");
+        rec.performerKey = 2;
         rec.dateObtained = 45000.75;
         ASSERT_TRUE(store.updateRecord(rec));
         ASSERT_TRUE(store.deleteAt(2, ViewUpdate::None));
         store.release();
+        // The lists the titles name.
+        const QString program = dir.path() + QLatin1Char('/');
+        TCatList categories(program);
+        ASSERT_TRUE(categories.load());
+        ASSERT_EQ(categories.getOrCreate(QStringLiteral("Classical")), 1);
+        TPerfList performers(program);
+        ASSERT_TRUE(performers.load());
+        ASSERT_EQ(performers.getOrCreate(QStringLiteral("Johann"), QStringLiteral("Bach")), 1);
+        ASSERT_EQ(performers.getOrCreate(QString(), QStringLiteral("Zoë")), 2);
     }
     QString folder() const { return dir.path(); }
 
@@ -140,6 +152,37 @@ TEST_F(Tvlib, CheckJudgesEveryArchiveAsAPackedTitle)
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("title 6 (record 6): its archive")));
     EXPECT_EQ(lines[3], QStringLiteral("title 7 (record 7): its archive is empty"));
     EXPECT_EQ(lines[4], QStringLiteral("7 records, 6 live titles: 4 faults"));
+}
+
+TEST_F(Tvlib, ListTakesNamesFromTheListsAndCheckFindsTheMissing)
+{
+    // The lists keep names whole where a title record keeps 20 characters of the category.
+    std::uint8_t category[categorylayout::kSize];
+    encodeCategory({1, 0, 0, QStringLiteral("Classical and Baroque Masters")}, category);
+    writeFile(dir.filePath(QStringLiteral("Categories.des")),
+              QByteArray(reinterpret_cast<const char *>(category), sizeof category));
+    std::uint8_t performer[performerlayout::kSize];
+    encodePerformer({2, QStringLiteral("Zoë"), QStringLiteral("Keating"), {}}, performer);
+    writeFile(dir.filePath(QStringLiteral("Artists.des")),
+              QByteArray(reinterpret_cast<const char *>(performer), sizeof performer));
+    ToolRun run = tvlib(folder(), {QStringLiteral("list")});
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(run.out,
+              QStringLiteral("1\tClassical and Baroque Masters\tJohann Bach\tTitle 1\t1:01\t"
+                             "/music/t1.mid\t2023-03-16 12:00:00\n"
+                             "3\tClassical and Baroque Masters\tZoë Keating\tTab here\t1:03\t"
+                             "/music/t3.mid\t2023-03-15 18:00:00\n"));
+
+    run = tvlib(folder(), {QStringLiteral("check")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, QStringLiteral("title 1 names the performer 1, who does not exist\n"
+                                      "3 records, 2 live titles: 1 faults\n"));
+    QFile::remove(dir.filePath(QStringLiteral("Categories.des")));
+    run = tvlib(folder(), {QStringLiteral("check")});
+    EXPECT_EQ(run.out, QStringLiteral("title 1 names the category 1, which does not exist\n"
+                                      "title 1 names the performer 1, who does not exist\n"
+                                      "title 3 names the category 1, which does not exist\n"
+                                      "3 records, 2 live titles: 3 faults\n"));
 }
 
 TEST_F(Tvlib, DeleteMarksAndPackRemoves)

@@ -1,4 +1,5 @@
 #include "LibraryAccess.h"
+#include "db/ListCheck.h"
 #include "db/StoreCheck.h"
 #include "zip/ZipReader.h"
 
@@ -46,8 +47,10 @@ int cmdCheck(const TvlibArgs &args)
         return 2;
     }
     PackedTitleCheck packedTitle;
-    const StoreCheck check =
+    StoreCheck check =
         StoreCheck::run(args.folder, QLatin1String(kLibraryBase), std::ref(packedTitle));
+    if (check.outcome == StoreCheck::Outcome::Checked)
+        check.problems << checkTitleReferences(args.folder, QLatin1String(kLibraryBase));
     if (check.outcome == StoreCheck::Outcome::Locked) {
         std::fprintf(stderr,
                      "tvlib: the library in %s is in use by another program (is Tunevarium "

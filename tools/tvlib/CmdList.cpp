@@ -1,5 +1,9 @@
 #include "LibraryAccess.h"
+#include "db/CatList.h"
 #include "db/DayCount.h"
+#include "db/PerfList.h"
+
+#include <QFile>
 
 #include <cstdio>
 
@@ -26,10 +30,26 @@ int cmdList(const TvlibArgs &args)
     store.setFeedback(&feedback);
     if (const int failed = openLibrary(args, store))
         return failed;
+    // Names come from the lists, which keep them whole; a title whose category or performer
+    // is missing from them shows the copy in its own record.
+    TCatList categories(args.folder);
+    if (QFile::exists(categories.filePath()) && !categories.load())
+        std::fprintf(stderr, "tvlib: %s\n", qPrintable(categories.errorText()));
+    TPerfList performers(args.folder);
+    if (!performers.load())
+        std::fprintf(stderr, "tvlib: %s\n", qPrintable(performers.errorText()));
     for (int position = 1; position <= store.count(); ++position) {
         TitleRec rec;
         if (!store.getRecordAt(position, rec) || !rec.live)
             continue;
+        if (const QString name = categories.nameOfKey(rec.categoryKey); !name.isEmpty())
+            rec.categoryName = name;
+        QString first;
+        QString last;
+        performers.performerNames(rec.performerKey, first, last);
+        if (const QString artist = (first.trimmed() + QLatin1Char(' ') + last.trimmed()).trimmed();
+            !artist.isEmpty())
+            rec.artist = artist;
         const QString line = QStringList{QString::number(rec.titleKey),
                                          field(rec.categoryName),
                                          field(rec.artist),
