@@ -146,7 +146,8 @@ std::int32_t TMidiPosition::lastEventTick() const
         std::int32_t index = track->EventCount() - 1;
         while (index > 0 && track->GetEvent(index).status >= 0xF0)
             --index;
-        last = std::max(last, track->GetEvent(index).time);
+        const std::int32_t time = track->GetEvent(index).time; // a packed field: copy it
+        last = std::max(last, time);
     }
     return last;
 }
