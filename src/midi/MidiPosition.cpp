@@ -93,7 +93,7 @@ void TMidiPosition::move(std::int32_t target)
         std::int32_t &next = m_nextEvent[0];
         while (next < track->EventCount()) {
             const TMidiEvent &event = track->GetEvent(next);
-            if (event.time > target)
+            if (event.time() > target)
                 break;
             ++next;
             if (!event.isMeta())
@@ -101,20 +101,20 @@ void TMidiPosition::move(std::int32_t target)
             // Events too short for their kind are passed over rather than read beyond.
             const auto block = track->eventData(event);
             if (block.size() >= 3 && block[0] == MidiMeta::kTimeSignature) {
-                const std::int64_t span = std::int64_t(event.time) - m_signatureTick;
+                const std::int64_t span = std::int64_t(event.time()) - m_signatureTick;
                 std::int64_t bars = divide(span, m_ticksPerBar);
                 if (remainder(span, m_ticksPerBar) > 0)
                     ++bars; // a partial bar counts as a whole one
-                offset = std::int64_t(target) - event.time;
-                m_signatureTick = event.time;
+                offset = std::int64_t(target) - event.time();
+                m_signatureTick = event.time();
                 m_signatureBar += bars;
                 m_numerator = block[1];
                 m_denominatorPower = block[2];
                 recomputeBeat();
             } else if (block.size() >= 4 && block[0] == MidiMeta::kTempo) {
                 m_tempoMilliseconds +=
-                    divide((std::int64_t(event.time) - m_tempoTick) * m_tempo, m_division);
-                m_tempoTick = event.time;
+                    divide((std::int64_t(event.time()) - m_tempoTick) * m_tempo, m_division);
+                m_tempoTick = event.time();
                 m_tempo = (block[1] * 65536 + block[2] * 256 + block[3]) / 1000;
             }
         }
@@ -144,10 +144,9 @@ std::int32_t TMidiPosition::lastEventTick() const
         if (!track || track->EventCount() == 0)
             continue;
         std::int32_t index = track->EventCount() - 1;
-        while (index > 0 && track->GetEvent(index).status >= 0xF0)
+        while (index > 0 && track->GetEvent(index).status() >= 0xF0)
             --index;
-        const std::int32_t time = track->GetEvent(index).time; // a packed field: copy it
-        last = std::max(last, time);
+        last = std::max(last, track->GetEvent(index).time());
     }
     return last;
 }

@@ -69,13 +69,6 @@ bool isEndOfTrack(const TMidiEvent &event, std::span<const std::uint8_t> block)
     return event.isMeta() && !block.empty() && block[0] == MidiMeta::kEndOfTrack;
 }
 
-std::uint32_t blockOffset(const TMidiEvent &event)
-{
-    std::uint32_t offset;
-    std::memcpy(&offset, event.data, sizeof offset);
-    return offset;
-}
-
 } // namespace
 
 TMidiTrack::TMidiTrack(TMidiData *owner) : m_owner(owner), m_store(kCapacityBytes, 0)
@@ -105,10 +98,11 @@ std::span<const std::uint8_t> TMidiTrack::eventData(const TMidiEvent &event) con
 {
     if (!event.hasBlock())
         return {};
-    const std::uint64_t offset = blockOffset(event);
-    if (offset + event.length > m_blocks.size())
+    std::uint32_t offset;
+    std::memcpy(&offset, event.m_data, sizeof offset);
+    if (std::uint64_t(offset) + event.m_length > m_blocks.size())
         return {};
-    return std::span<const std::uint8_t>(m_blocks).subspan(offset, event.length);
+    return std::span<const std::uint8_t>(m_blocks).subspan(offset, event.m_length);
 }
 
 const TMidiEvent *TMidiTrack::nameEvent() const
@@ -201,19 +195,19 @@ void TMidiTrack::readChunk(std::span<const std::uint8_t> chunk)
             const bool fresh = b >= 0x80;
             const std::uint8_t status = fresh ? b : std::uint8_t(running);
             TMidiEvent &event = record(at);
-            event = TMidiEvent{now, 0, status, {0, 0, 0, 0}};
+            event = TMidiEvent(now, status);
             m_count = ++at;
             if (status < 0xF0) {
-                event.data[0] = fresh ? fill.byte() : b;
+                event.m_data[0] = fresh ? fill.byte() : b;
                 if (fresh)
                     running = status;
                 if (channelDataBytes(status) == 2)
-                    event.data[1] = fill.byte();
+                    event.m_data[1] = fill.byte();
             } else if (status == MidiStatus::kSysEx || status == MidiStatus::kSysExContinuation) {
                 const std::uint64_t n = fill.quantity();
                 const std::uint32_t offset = storeBlock(fill.take(n));
-                event.length = static_cast<std::uint16_t>(n);
-                std::memcpy(event.data, &offset, sizeof offset);
+                event.m_length = static_cast<std::uint16_t>(n);
+                std::memcpy(event.m_data, &offset, sizeof offset);
             } else if (status == MidiStatus::kMeta) {
                 const std::uint8_t type = fill.byte();
                 const std::uint64_t n = fill.quantity();
@@ -221,8 +215,8 @@ void TMidiTrack::readChunk(std::span<const std::uint8_t> chunk)
                     throw std::out_of_range("Move memory out of bounds!");
                 const std::uint32_t offset = storeBlock({&type, 1});
                 storeBlock(fill.take(n));
-                event.length = static_cast<std::uint16_t>(n + 1);
-                std::memcpy(event.data, &offset, sizeof offset);
+                event.m_length = static_cast<std::uint16_t>(n + 1);
+                std::memcpy(event.m_data, &offset, sizeof offset);
                 if (type == MidiMeta::kTrackName)
                     m_nameIndex = at - 1;
             }
@@ -244,7 +238,7 @@ std::int32_t TMidiTrack::FindEvent(std::int32_t ticks, TFindMode mode) const
     std::int32_t middle = 0;
     while (low <= high) {
         middle = low + (high - low) / 2;
-        const std::int32_t time = record(middle).time;
+        const std::int32_t time = record(middle).m_time;
         if (ticks > time)
             low = middle + 1;
         else if (ticks < time)
@@ -253,16 +247,16 @@ std::int32_t TMidiTrack::FindEvent(std::int32_t ticks, TFindMode mode) const
             break;
     }
     std::int32_t index = middle;
-    while (index < m_count && record(index).time < ticks)
+    while (index < m_count && record(index).m_time < ticks)
         ++index;
     if (index >= m_count)
         return -1;
-    if (record(index).time == ticks) {
+    if (record(index).m_time == ticks) {
         if (mode == TFindMode::FirstOfRun) {
-            while (index > 0 && record(index - 1).time == ticks)
+            while (index > 0 && record(index - 1).m_time == ticks)
                 --index;
         } else if (mode == TFindMode::LastOfRun) {
-            while (index + 1 < m_count && record(index + 1).time == ticks)
+            while (index + 1 < m_count && record(index + 1).m_time == ticks)
                 ++index;
         }
     }
@@ -272,11 +266,11 @@ std::int32_t TMidiTrack::FindEvent(std::int32_t ticks, TFindMode mode) const
 const TMidiEvent &TMidiTrack::InsertEvent(std::int32_t ticks, std::uint8_t status,
                                           std::uint8_t data1, std::uint8_t data2)
 {
-    TMidiEvent body{ticks, 0, status, {data1, data2, 0, 0}};
+    TMidiEvent body(ticks, status, data1, data2);
     if (body.hasBlock()) {
         // A meta or SysEx status without data: an empty block.
         const auto offset = static_cast<std::uint32_t>(m_blocks.size());
-        std::memcpy(body.data, &offset, sizeof offset);
+        std::memcpy(body.m_data, &offset, sizeof offset);
     }
     return insertRecord(ticks, body);
 }
@@ -284,15 +278,15 @@ const TMidiEvent &TMidiTrack::InsertEvent(std::int32_t ticks, std::uint8_t statu
 const TMidiEvent &TMidiTrack::InsertEvent(std::int32_t ticks, std::uint8_t status,
                                           std::span<const std::uint8_t> block)
 {
-    TMidiEvent body{ticks, 0, status, {0, 0, 0, 0}};
+    TMidiEvent body(ticks, status);
     if (!body.hasBlock())
         throw EMidiData("Only meta and Sysex events carry a data block");
     if (block.size() > 0xFFFF)
         throw EMidiData(body.isMeta() ? kMetaTooLong : kSysExTooLong);
-    body.length = static_cast<std::uint16_t>(block.size());
+    body.m_length = static_cast<std::uint16_t>(block.size());
     const std::size_t blocksBefore = m_blocks.size();
     const std::uint32_t offset = storeBlock(block);
-    std::memcpy(body.data, &offset, sizeof offset);
+    std::memcpy(body.m_data, &offset, sizeof offset);
     try {
         return insertRecord(ticks, body);
     } catch (...) {
@@ -305,8 +299,8 @@ TMidiEvent &TMidiTrack::insertRecord(std::int32_t ticks, const TMidiEvent &body)
 {
     if (m_count > 0) {
         TMidiEvent &last = record(m_count - 1);
-        if (isEndOfTrack(last, eventData(last)) && last.time < ticks)
-            last.time = ticks;
+        if (isEndOfTrack(last, eventData(last)) && last.m_time < ticks)
+            last.m_time = ticks;
     }
     const std::int64_t needed = std::int64_t(m_count + 1) * std::int64_t(sizeof(TMidiEvent));
     if (needed > m_store.size()) {
@@ -324,7 +318,7 @@ TMidiEvent &TMidiTrack::insertRecord(std::int32_t ticks, const TMidiEvent &body)
             throw EMidiData("System error inserting event");
         at = found;
         const TMidiEvent &there = record(found);
-        if (there.time == ticks) {
+        if (there.m_time == ticks) {
             const bool closingEnd = found == m_count - 1 && isEndOfTrack(there, eventData(there));
             if (!closingEnd)
                 at = found + 1;
@@ -333,7 +327,7 @@ TMidiEvent &TMidiTrack::insertRecord(std::int32_t ticks, const TMidiEvent &body)
     }
     TMidiEvent &event = record(at);
     event = body;
-    event.time = ticks;
+    event.m_time = ticks;
     ++m_count;
     if (m_nameIndex >= at)
         ++m_nameIndex;

@@ -139,7 +139,8 @@ std::vector<Row> rows(const TMidiTrack &track)
     std::vector<Row> out;
     for (const TMidiEvent &e : track.events()) {
         const bool block = e.hasBlock();
-        out.push_back({e.time, e.status, block ? 0 : e.data[0], block ? 0 : e.data[1], e.length});
+        out.push_back(
+            {e.time(), e.status(), block ? 0 : e.data1(), block ? 0 : e.data2(), e.length()});
     }
     return out;
 }
@@ -194,8 +195,8 @@ TEST(Reader, TrackWithoutEndOfTrackGetsOneAfterItsLastEvent)
     model.loadFromMemory(smf(96, {concat({noteOn(0), noteOn(96), noteOn(0)})}));
     const TMidiTrack *t = model.GetTrack(0);
     ASSERT_EQ(t->EventCount(), 4);
-    EXPECT_EQ(t->GetEvent(3).time, 96);
-    EXPECT_EQ(t->GetEvent(3).status, 0xFF);
+    EXPECT_EQ(t->GetEvent(3).time(), 96);
+    EXPECT_EQ(t->GetEvent(3).status(), 0xFF);
     EXPECT_EQ(blockOf(*t, 3), Bytes{0x2F});
     // Loading is not a modification, even though the reader inserted the record.
     EXPECT_FALSE(model.modified());
@@ -229,7 +230,7 @@ TEST(Reader, HeaderFieldsExtraHeaderAndEmptyChunks)
         ASSERT_NE(model.GetTrack(0), nullptr);
         EXPECT_EQ(model.GetTrack(1), nullptr); // a chunk of length 0
         ASSERT_NE(model.GetTrack(2), nullptr);
-        EXPECT_EQ(model.GetTrack(2)->GetEvent(0).time, 5);
+        EXPECT_EQ(model.GetTrack(2)->GetEvent(0).time(), 5);
         EXPECT_EQ(model.GetTrack(3), nullptr);
         EXPECT_EQ(model.GetTrack(-1), nullptr);
         EXPECT_EQ(model.GetTrack(256), nullptr);
@@ -250,9 +251,9 @@ TEST(Reader, LongestMetaAndSysExFitTheLengthField)
     TMidiData model;
     model.loadFromMemory(smf(96, {concat({meta, sysEx, endOfTrack()})}));
     const TMidiTrack *t = model.GetTrack(0);
-    EXPECT_EQ(t->GetEvent(0).length, 65535);
+    EXPECT_EQ(t->GetEvent(0).length(), 65535);
     EXPECT_EQ(t->eventData(t->GetEvent(0)).size(), 65535u);
-    EXPECT_EQ(t->GetEvent(1).length, 65535);
+    EXPECT_EQ(t->GetEvent(1).length(), 65535);
     EXPECT_EQ(t->eventData(t->GetEvent(1)).back(), 0xF7);
 }
 

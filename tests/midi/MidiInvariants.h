@@ -29,10 +29,10 @@ inline void exerciseMidiBytes(std::span<const std::uint8_t> bytes)
             throw std::logic_error("a track where none belongs");
         std::int32_t previous = 0;
         for (const TMidiEvent &event : track->events()) {
-            if (event.time < previous)
+            if (event.time() < previous)
                 throw std::logic_error("events out of time order");
-            previous = event.time;
-            if (event.hasBlock() && track->eventData(event).size() != event.length)
+            previous = event.time();
+            if (event.hasBlock() && track->eventData(event).size() != event.length())
                 throw std::logic_error("a block that does not match its length");
         }
         const TMidiEvent &last = track->GetEvent(track->EventCount() - 1);

@@ -11,7 +11,7 @@ std::vector<int> times(const TMidiTrack &track)
 {
     std::vector<int> out;
     for (const TMidiEvent &e : track.events())
-        out.push_back(e.time);
+        out.push_back(e.time());
     return out;
 }
 
@@ -61,10 +61,10 @@ TEST(Track, InsertKeepsTheClosingEndOfTrackLast)
     track.InsertEvent(0, 0xB0, 7, 90);
     ASSERT_EQ(track.EventCount(), 5);
     EXPECT_EQ(times(track), (std::vector<int>{0, 0, 50, 80, 80}));
-    EXPECT_EQ(track.GetEvent(1).status, 0xB0);
-    EXPECT_EQ(track.GetEvent(2).status, 0x80);
-    EXPECT_EQ(track.GetEvent(3).data[0], 62);
-    EXPECT_EQ(track.GetEvent(4).status, 0xFF);
+    EXPECT_EQ(track.GetEvent(1).status(), 0xB0);
+    EXPECT_EQ(track.GetEvent(2).status(), 0x80);
+    EXPECT_EQ(track.GetEvent(3).data1(), 62);
+    EXPECT_EQ(track.GetEvent(4).status(), 0xFF);
     EXPECT_EQ(track.eventData(track.GetEvent(4))[0], MidiMeta::kEndOfTrack);
 }
 
@@ -93,7 +93,7 @@ TEST(Track, InsertGrowsPastTheFirstThousandRecords)
         track.InsertEvent(i, 0x90, std::uint8_t(i % 128), 1);
     ASSERT_EQ(track.EventCount(), 3001);
     for (int i = 0; i < 3000; ++i)
-        ASSERT_EQ(track.GetEvent(i).data[0], i % 128) << i;
+        ASSERT_EQ(track.GetEvent(i).data1(), i % 128) << i;
     // Whole pages of records: about 11 bytes an event.
     EXPECT_LE(track.committedBytes(), 3 * 11264 + 4096 + 64);
 }
@@ -121,7 +121,7 @@ TEST(Track, InsertedBlocksAreCopied)
     const auto data = track.eventData(track.GetEvent(0));
     EXPECT_EQ(std::vector<std::uint8_t>(data.begin(), data.end()),
               (std::vector<std::uint8_t>{0x01, 'a', 'b'}));
-    EXPECT_EQ(track.GetEvent(0).length, 3);
+    EXPECT_EQ(track.GetEvent(0).length(), 3);
     // A meta status inserted without a block has an empty one.
     track.InsertEvent(0, MidiStatus::kMeta);
     EXPECT_TRUE(track.eventData(track.GetEvent(1)).empty());
