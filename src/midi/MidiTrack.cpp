@@ -21,26 +21,42 @@ constexpr std::uint64_t kMaxSysExData = 0xFFFF;
 // in range while staying above every value the checks accept.
 constexpr std::uint64_t kQuantityCeiling = std::uint64_t(1) << 40;
 
-// Reads one chunk's bytes; every read but a meta event's skip is checked against its end.
+[[noreturn]] void truncated()
+{
+    throw EMidiData(kTruncated);
+}
+
+// Reads one chunk's bytes; every read is checked against its end.
 class ChunkCursor
 {
 public:
-    explicit ChunkCursor(std::span<const std::uint8_t> chunk) : m_chunk(chunk) {}
-
-    bool atEnd() const { return m_pos >= m_chunk.size(); }
-    std::size_t position() const { return m_pos; }
-    bool has(std::uint64_t count) const
+    explicit ChunkCursor(std::span<const std::uint8_t> chunk)
+        : m_at(chunk.data()), m_end(chunk.data() + chunk.size())
     {
-        return m_pos <= m_chunk.size() && m_chunk.size() - m_pos >= count;
     }
+
+    bool atEnd() const { return m_at == m_end; }
+    bool has(std::uint64_t count) const { return std::uint64_t(m_end - m_at) >= count; }
     std::uint8_t byte()
     {
-        if (m_pos >= m_chunk.size())
-            throw EMidiData(kTruncated);
-        return m_chunk[m_pos++];
+        if (m_at == m_end) [[unlikely]]
+            truncated();
+        return *m_at++;
     }
     std::uint64_t quantity()
     {
+        // Nearly all delta times and lengths take one or two bytes: read those without a
+        // branch on which, since music mixes them unpredictably.
+        if (m_end - m_at >= 2) [[likely]] {
+            const unsigned first = m_at[0];
+            const unsigned second = m_at[1];
+            const unsigned two = first >> 7;
+            if ((two & (second >> 7)) == 0) [[likely]] {
+                m_at += 1 + two;
+                const unsigned joined = (first & 0x7F) << 7 | second;
+                return two ? joined : first;
+            }
+        }
         std::uint64_t value = 0;
         std::uint8_t c;
         do {
@@ -51,17 +67,19 @@ public:
     }
     std::span<const std::uint8_t> take(std::uint64_t count)
     {
-        const auto taken = m_chunk.subspan(m_pos, count);
-        m_pos += count;
+        if (!has(count)) [[unlikely]]
+            truncated();
+        const std::span<const std::uint8_t> taken(m_at, count);
+        m_at += count;
         return taken;
     }
-    // May step past the end: a meta event running past its chunk is reported by the second
-    // pass, which copies its data.
-    void skip(std::uint64_t count) { m_pos += count; }
+    // Stops at the end when count runs past it: a meta event running past its chunk ends the
+    // first pass there and is reported by the second, which copies its data.
+    void skip(std::uint64_t count) { m_at = has(count) ? m_at + count : m_end; }
 
 private:
-    std::span<const std::uint8_t> m_chunk;
-    std::size_t m_pos = 0;
+    const std::uint8_t *m_at;
+    const std::uint8_t *m_end;
 };
 
 bool isEndOfTrack(const TMidiEvent &event, std::span<const std::uint8_t> block)
@@ -126,18 +144,22 @@ std::uint32_t TMidiTrack::storeBlock(std::span<const std::uint8_t> block)
 
 void TMidiTrack::readChunk(std::span<const std::uint8_t> chunk)
 {
-    // Pass one validates and counts, so the store is sized once and records never move.
+    // One walk validates and writes the records straight into the store, which commits pages
+    // as it grows and never moves them. The outcome, failures and their order included, is
+    // that of counting every event first and filling a store of exactly that size after:
+    // the capacity is checked once the whole chunk is validated, and a meta event running past
+    // the chunk's end (which ends the walk) is reported after that.
     std::int64_t count = 0;
-    std::uint64_t blockBytes = 0;
     std::int64_t time = 0;
     int running = -1;
     bool sysExOpen = false;
     bool endSeen = false;
+    bool metaPastEnd = false;
+    TMidiEvent beyondCapacity; // written to, never kept, once the store is full
     ChunkCursor cursor(chunk);
     while (!cursor.atEnd()) {
         if (endSeen)
             throw EMidiData("Unexpected end of track");
-        ++count;
         time += static_cast<std::int64_t>(cursor.quantity());
         if (time > INT32_MAX)
             throw EMidiData(kTimeRange);
@@ -148,12 +170,24 @@ void TMidiTrack::readChunk(std::span<const std::uint8_t> chunk)
         if (!fresh && running < 0)
             throw EMidiData("Error in Running Status");
         const std::uint8_t status = fresh ? b : std::uint8_t(running);
+
+        TMidiEvent *event = &beyondCapacity;
+        if (count < kMaxEvents) {
+            const std::int64_t needed = (count + 1) * std::int64_t(sizeof(TMidiEvent));
+            if (needed > m_store.size())
+                growStore(needed);
+            event = &record(static_cast<std::int32_t>(count));
+        }
+        *event = TMidiEvent(static_cast<std::int32_t>(time), status);
+        ++count;
+
         if (status < 0xF0) {
             const std::uint8_t first = fresh ? cursor.byte() : b;
             if (fresh)
                 running = status;
+            event->m_data[0] = first;
             if (channelDataBytes(status) == 2)
-                cursor.byte();
+                event->m_data[1] = cursor.byte();
             if (m_firstProgram < 0 && (status & 0xF0) == MidiStatus::kProgramChange)
                 m_firstProgram = first;
             if (m_firstChannel < 0)
@@ -162,73 +196,55 @@ void TMidiTrack::readChunk(std::span<const std::uint8_t> chunk)
             const std::uint64_t n = cursor.quantity();
             if (n > kMaxSysExData)
                 throw EMidiData(kSysExTooLong);
-            if (!cursor.has(n))
-                throw EMidiData(kTruncated);
-            // An empty body leaves nothing open.
             const auto body = cursor.take(n);
+            // An empty body leaves nothing open.
             sysExOpen = n > 0 && body.back() != 0xF7;
-            blockBytes += n;
+            const std::uint32_t offset = storeBlock(body);
+            event->m_length = static_cast<std::uint16_t>(n);
+            std::memcpy(event->m_data, &offset, sizeof offset);
         } else if (status == MidiStatus::kMeta) {
-            if (cursor.byte() == MidiMeta::kEndOfTrack)
+            const std::uint8_t type = cursor.byte();
+            if (type == MidiMeta::kEndOfTrack)
                 endSeen = true;
             const std::uint64_t n = cursor.quantity();
             if (n > kMaxMetaData)
                 throw EMidiData(kMetaTooLong);
-            cursor.skip(n);
-            blockBytes += n + 1;
-        }
-    }
-    if (count * std::int64_t(sizeof(TMidiEvent)) > m_store.capacity())
-        throw EVirtualMemory("Size exceeds capacity");
-    m_store.setSize(static_cast<std::int32_t>(count * sizeof(TMidiEvent)));
-    m_blocks.reserve(blockBytes + (endSeen ? 0 : 1));
-
-    // Pass two fills the records along the same walk.
-    try {
-        ChunkCursor fill(chunk);
-        std::int32_t at = 0;
-        std::int32_t now = 0;
-        running = -1;
-        while (!fill.atEnd()) {
-            now += static_cast<std::int32_t>(fill.quantity());
-            const std::uint8_t b = fill.byte();
-            const bool fresh = b >= 0x80;
-            const std::uint8_t status = fresh ? b : std::uint8_t(running);
-            TMidiEvent &event = record(at);
-            event = TMidiEvent(now, status);
-            m_count = ++at;
-            if (status < 0xF0) {
-                event.m_data[0] = fresh ? fill.byte() : b;
-                if (fresh)
-                    running = status;
-                if (channelDataBytes(status) == 2)
-                    event.m_data[1] = fill.byte();
-            } else if (status == MidiStatus::kSysEx || status == MidiStatus::kSysExContinuation) {
-                const std::uint64_t n = fill.quantity();
-                const std::uint32_t offset = storeBlock(fill.take(n));
-                event.m_length = static_cast<std::uint16_t>(n);
-                std::memcpy(event.m_data, &offset, sizeof offset);
-            } else if (status == MidiStatus::kMeta) {
-                const std::uint8_t type = fill.byte();
-                const std::uint64_t n = fill.quantity();
-                if (!fill.has(n))
-                    throw std::out_of_range("Move memory out of bounds!");
-                const std::uint32_t offset = storeBlock({&type, 1});
-                storeBlock(fill.take(n));
-                event.m_length = static_cast<std::uint16_t>(n + 1);
-                std::memcpy(event.m_data, &offset, sizeof offset);
-                if (type == MidiMeta::kTrackName)
-                    m_nameIndex = at - 1;
+            if (!cursor.has(n)) {
+                metaPastEnd = true;
+                cursor.skip(n);
+                continue;
             }
+            const std::uint32_t offset = storeBlock({&type, 1});
+            storeBlock(cursor.take(n));
+            event->m_length = static_cast<std::uint16_t>(n + 1);
+            std::memcpy(event->m_data, &offset, sizeof offset);
+            if (type == MidiMeta::kTrackName)
+                m_nameIndex = static_cast<std::int32_t>(count - 1);
         }
-    } catch (const std::exception &) {
-        throw std::runtime_error("Error in second parse pass");
     }
+    if (count > kMaxEvents)
+        throw EVirtualMemory("Size exceeds capacity");
+    if (metaPastEnd)
+        throw std::runtime_error("Error in second parse pass");
+    m_count = static_cast<std::int32_t>(count);
+    m_store.setSize(m_count * std::int32_t(sizeof(TMidiEvent)));
 
     if (!endSeen) {
         const std::uint8_t end = MidiMeta::kEndOfTrack;
         InsertEvent(static_cast<std::int32_t>(time), MidiStatus::kMeta, {&end, 1});
     }
+}
+
+void TMidiTrack::growStore(std::int64_t needed)
+{
+    // By 1,024 records; near the capacity, to what is left of it.
+    const std::int64_t wholeCapacity = std::int64_t(kMaxEvents) * sizeof(TMidiEvent);
+    std::int64_t grown = std::int64_t(m_store.size()) + kGrowBytes;
+    if (grown > m_store.capacity() && needed <= wholeCapacity)
+        grown = wholeCapacity;
+    if (grown > m_store.capacity())
+        throw EVirtualMemory("Size exceeds capacity");
+    m_store.setSize(static_cast<std::int32_t>(grown));
 }
 
 std::int32_t TMidiTrack::FindEvent(std::int32_t ticks, TFindMode mode) const
@@ -303,14 +319,8 @@ TMidiEvent &TMidiTrack::insertRecord(std::int32_t ticks, const TMidiEvent &body)
             last.m_time = ticks;
     }
     const std::int64_t needed = std::int64_t(m_count + 1) * std::int64_t(sizeof(TMidiEvent));
-    if (needed > m_store.size()) {
-        // Grow by 1,024 records; near the capacity, take what is left of it.
-        const std::int64_t wholeCapacity = std::int64_t(kMaxEvents) * sizeof(TMidiEvent);
-        std::int64_t grown = std::int64_t(m_store.size()) + kGrowBytes;
-        if (grown > m_store.capacity() && needed <= wholeCapacity)
-            grown = wholeCapacity;
-        m_store.setSize(static_cast<std::int32_t>(grown));
-    }
+    if (needed > m_store.size())
+        growStore(needed);
     std::int32_t at = 0;
     if (m_count > 0) {
         const std::int32_t found = FindEvent(ticks, TFindMode::LastOfRun);

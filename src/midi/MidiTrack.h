@@ -72,6 +72,7 @@ public:
 private:
     TMidiEvent &record(std::int32_t index) const;
     std::uint32_t storeBlock(std::span<const std::uint8_t> block);
+    void growStore(std::int64_t needed);
     TMidiEvent &insertRecord(std::int32_t ticks, const TMidiEvent &body);
 
     TMidiData *m_owner;

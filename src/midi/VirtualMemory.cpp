@@ -60,6 +60,9 @@ void TVirtualMemory::setSize(std::int32_t n)
     if (needed > m_committed) {
         if (mprotect(m_base + m_committed, needed - m_committed, PROT_READ | PROT_WRITE) != 0)
             throw EVirtualMemory("Cannot commit memory");
+        // The bytes are written right after: back the pages in one call rather than a fault
+        // per page. Only a hint; kernels without it fault the pages in as usual.
+        madvise(m_base + m_committed, needed - m_committed, MADV_POPULATE_WRITE);
         m_committed = needed;
     }
     m_size = n;

@@ -8,14 +8,17 @@
 
 namespace {
 
-// MIDI files nobody here wrote: a game's music set shipped by Debian, and the tune examples of
-// an ABC converter turned into MIDI files by that converter.
+// MIDI files nobody here wrote: two games' music sets shipped by Debian, and the tune examples
+// of an ABC converter turned into MIDI files by that converter.
 QStringList realFiles(const QTemporaryDir &scratch)
 {
     QStringList files;
-    const QDir music("/usr/share/games/openttd/baseset/openmsx");
-    for (const QString &name : music.entryList({"*.mid"}, QDir::Files, QDir::Name))
-        files << music.filePath(name);
+    for (const char *folder :
+         {"/usr/share/games/openttd/baseset/openmsx", "/usr/share/planetblupi/music"}) {
+        const QDir music(folder);
+        for (const QString &name : music.entryList({"*.mid"}, QDir::Files, QDir::Name))
+            files << music.filePath(name);
+    }
     const QDir tunes("/usr/share/doc/abcmidi/examples");
     for (const QString &name : tunes.entryList({"*.abc"}, QDir::Files, QDir::Name)) {
         const QString out = scratch.filePath(QFileInfo(name).completeBaseName() + ".mid");
@@ -51,7 +54,7 @@ TEST(RealFiles, DurationsAgreeWithAnIndependentReader)
 {
     QTemporaryDir scratch;
     const QStringList files = realFiles(scratch);
-    ASSERT_GE(files.size(), 40) << "install openttd-openmsx and abcmidi";
+    ASSERT_GE(files.size(), 50) << "install openttd-openmsx, planetblupi-music-midi and abcmidi";
     const auto reference = referenceDurations(files);
     ASSERT_EQ(reference.size(), files.size());
     TMidiData model;
