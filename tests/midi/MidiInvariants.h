@@ -2,7 +2,9 @@
 
 #include "midi/MidiData.h"
 #include "midi/MidiPosition.h"
+#include "midi/TempoMap.h"
 
+#include <climits>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -39,6 +41,20 @@ inline void exerciseMidiBytes(std::span<const std::uint8_t> bytes)
         const auto end = track->eventData(last);
         if (!last.isMeta() || end.empty() || end[0] != MidiMeta::kEndOfTrack)
             throw std::logic_error("a track that does not close with an End of Track");
+    }
+    try {
+        const TTempoMap map(model);
+        std::int64_t previous = 0;
+        for (std::int64_t tick : {0, 1, 1000, 1 << 20, INT32_MAX}) {
+            const std::int64_t microseconds = map.microsecondsAt(tick);
+            if (microseconds < previous)
+                throw std::logic_error("time running backwards");
+            previous = microseconds;
+            map.tickAt(microseconds);
+        }
+        map.tickAt(INT64_MAX);
+    } catch (const std::domain_error &) {
+        // A zero division.
     }
     try {
         TMidiPosition position;

@@ -1,5 +1,6 @@
 #include "midi/MidiData.h"
 #include "midi/MidiPosition.h"
+#include "midi/TempoMap.h"
 
 #include <QDir>
 #include <QProcess>
@@ -67,6 +68,28 @@ TEST(RealFiles, DurationsAgreeWithAnIndependentReader)
         EXPECT_GT(seconds, 0) << file.toStdString();
         EXPECT_LT(seconds, mido * 1.2 + 1) << file.toStdString();
         EXPECT_GT(seconds, mido * 0.75 - 1) << file.toStdString();
+    }
+}
+
+TEST(RealFiles, TempoMapTimesTheLastEventAsMidoDoes)
+{
+    QTemporaryDir scratch;
+    const QStringList files = realFiles(scratch);
+    const auto reference = referenceDurations(files);
+    ASSERT_EQ(reference.size(), files.size());
+    for (const QString &file : files) {
+        TMidiData model;
+        model.setFileName(file.toStdString());
+        model.setActive(true);
+        // mido's length runs to the last event of any kind, at 500,000 us a quarter until the
+        // first tempo change.
+        std::int32_t last = 0;
+        for (int slot = 0; slot < TMidiData::kMaxTracks; ++slot) {
+            if (const TMidiTrack *track = model.GetTrack(slot))
+                last = std::max(last, track->GetEvent(track->EventCount() - 1).time());
+        }
+        const double seconds = double(TTempoMap(model).microsecondsAt(last)) / 1e6;
+        EXPECT_NEAR(seconds, reference[file].second, 0.002) << file.toStdString();
     }
 }
 
