@@ -1,5 +1,7 @@
 #include "MidiInvariants.h"
 
+#include "TestDirs.h"
+
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -10,7 +12,7 @@ namespace {
 // fail cleanly, with the model's invariants intact.
 TEST(FuzzFindings, EveryKeptInputIsHandledCleanly)
 {
-    const QString source = qEnvironmentVariable("TV_SOURCE_DIR");
+    const QString source = sourceDir();
     int seen = 0;
     for (const QString folder : {"/tests/midi/fuzz-regressions", "/fuzz/seeds"}) {
         const QDir dir(source + folder);

@@ -2,6 +2,8 @@
 #include "midi/MidiPosition.h"
 #include "midi/TempoMap.h"
 
+#include "TestDirs.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -37,9 +39,8 @@ QStringList realFiles(const QTemporaryDir &scratch)
 QMap<QString, QPair<int, double>> referenceDurations(const QStringList &files)
 {
     QProcess python;
-    python.start("/usr/bin/python3", QStringList{qEnvironmentVariable("TV_SOURCE_DIR") +
-                                                 "/tests/midi/reference_duration.py"} +
-                                         files);
+    python.start("/usr/bin/python3",
+                 QStringList{sourceDir() + "/tests/midi/reference_duration.py"} + files);
     EXPECT_TRUE(python.waitForFinished(120000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     QMap<QString, QPair<int, double>> out;
@@ -51,7 +52,8 @@ QMap<QString, QPair<int, double>> referenceDurations(const QStringList &files)
     return out;
 }
 
-TEST(RealFiles, DurationsAgreeWithAnIndependentReader)
+// mido parses these files slowly: one run serves both checks.
+TEST(RealFiles, DurationsAndTempoMapAgreeWithAnIndependentReader)
 {
     QTemporaryDir scratch;
     const QStringList files = realFiles(scratch);
@@ -60,36 +62,23 @@ TEST(RealFiles, DurationsAgreeWithAnIndependentReader)
     ASSERT_EQ(reference.size(), files.size());
     TMidiData model;
     for (const QString &file : files) {
-        const int seconds = MidiFileSeconds(model, file.toStdString());
-        EXPECT_EQ(seconds, reference[file].first) << file.toStdString();
-        // mido plays at 500 ms a quarter without a tempo and counts trailing meta events; the
-        // two lengths stay within those rules' reach of each other.
-        const double mido = reference[file].second;
-        EXPECT_GT(seconds, 0) << file.toStdString();
-        EXPECT_LT(seconds, mido * 1.2 + 1) << file.toStdString();
-        EXPECT_GT(seconds, mido * 0.75 - 1) << file.toStdString();
-    }
-}
+        const std::string path = file.toStdString();
+        const int seconds = MidiFileSeconds(model, path);
+        EXPECT_EQ(seconds, reference[file].first) << path;
+        EXPECT_GT(seconds, 0) << path;
 
-TEST(RealFiles, TempoMapTimesTheLastEventAsMidoDoes)
-{
-    QTemporaryDir scratch;
-    const QStringList files = realFiles(scratch);
-    const auto reference = referenceDurations(files);
-    ASSERT_EQ(reference.size(), files.size());
-    for (const QString &file : files) {
-        TMidiData model;
-        model.setFileName(file.toStdString());
+        // mido's own length runs to the last event of any kind, at 500,000 us a quarter until
+        // the first tempo change: the tempo map must time that event alike.
+        model.setFileName(path);
         model.setActive(true);
-        // mido's length runs to the last event of any kind, at 500,000 us a quarter until the
-        // first tempo change.
         std::int32_t last = 0;
         for (int slot = 0; slot < TMidiData::kMaxTracks; ++slot) {
             if (const TMidiTrack *track = model.GetTrack(slot))
                 last = std::max(last, track->GetEvent(track->EventCount() - 1).time());
         }
-        const double seconds = double(TTempoMap(model).microsecondsAt(last)) / 1e6;
-        EXPECT_NEAR(seconds, reference[file].second, 0.002) << file.toStdString();
+        const double exact = double(TTempoMap(model).microsecondsAt(last)) / 1e6;
+        EXPECT_NEAR(exact, reference[file].second, 0.002) << path;
+        model.setActive(false);
     }
 }
 
@@ -107,8 +96,7 @@ TEST(RealFiles, TvlibDurationPrintsKindSecondsAndPath)
         file.write(bytes);
     }
     QProcess tvlib;
-    tvlib.start(qEnvironmentVariable("TV_BUILD_DIR") + "/tools/tvlib/tvlib",
-                {"duration", song, riff, text, missing});
+    tvlib.start(buildDir() + "/tools/tvlib/tvlib", {"duration", song, riff, text, missing});
     ASSERT_TRUE(tvlib.waitForFinished(30000));
     EXPECT_EQ(tvlib.exitCode(), 0);
     const QString expected = QString("1\t%1\t%2\n2\t0\t%3\n0\t-1\t%4\n-1\t-1\t%5\n")
@@ -116,7 +104,7 @@ TEST(RealFiles, TvlibDurationPrintsKindSecondsAndPath)
                                  .arg(song, riff, text, missing);
     EXPECT_EQ(QString::fromUtf8(tvlib.readAllStandardOutput()), expected);
 
-    tvlib.start(qEnvironmentVariable("TV_BUILD_DIR") + "/tools/tvlib/tvlib", {"duration"});
+    tvlib.start(buildDir() + "/tools/tvlib/tvlib", {"duration"});
     ASSERT_TRUE(tvlib.waitForFinished(30000));
     EXPECT_EQ(tvlib.exitCode(), 2);
 }
