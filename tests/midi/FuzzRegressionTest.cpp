@@ -8,13 +8,14 @@
 
 namespace {
 
-// Inputs the fuzzer once found troublesome, and the seeds it starts from: each must load or
-// fail cleanly, with the model's invariants intact.
+// Inputs the fuzzer once found troublesome, its seeds and its merged corpus (a few hundred
+// small inputs, malformed in every way it found): each must load or fail cleanly, with the
+// model's invariants intact. Under the sanitizer build this replays them all.
 TEST(FuzzFindings, EveryKeptInputIsHandledCleanly)
 {
     const QString source = sourceDir();
     int seen = 0;
-    for (const QString folder : {"/tests/midi/fuzz-regressions", "/fuzz/seeds"}) {
+    for (const QString folder : {"/tests/midi/fuzz-regressions", "/fuzz/seeds", "/fuzz/corpus"}) {
         const QDir dir(source + folder);
         for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
             QFile file(dir.filePath(name));
