@@ -194,9 +194,7 @@ void BM_ReadAndDurationRealFiles(benchmark::State &state)
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
     state.counters["files"] = double(paths.size());
-    state.counters["ms_per_MB"] = benchmark::Counter(1e3 * 1e6 / double(bytes),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+    state.counters["file_bytes"] = double(bytes);
 }
 BENCHMARK(BM_ReadAndDurationRealFiles)->Unit(benchmark::kMillisecond);
 
