@@ -10,8 +10,7 @@ jobs=$(nproc)
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTV_SANITIZE=ON \
   -DTV_BUILD_BENCH=OFF >/dev/null
 cmake --build build-sanitize -j "$jobs" --target midi_tests
-QT_QPA_PLATFORM=offscreen TV_SOURCE_DIR="$PWD" TV_BUILD_DIR="$PWD/build-sanitize" \
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   build-sanitize/tests/midi/midi_tests
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -1,7 +1,5 @@
 #include "MidiInvariants.h"
 
-#include "TestDirs.h"
-
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -13,7 +11,7 @@ namespace {
 // model's invariants intact. Under the sanitizer build this replays them all.
 TEST(FuzzFindings, EveryKeptInputIsHandledCleanly)
 {
-    const QString source = sourceDir();
+    const QString source = qEnvironmentVariable("TV_SOURCE_DIR");
     int seen = 0;
     for (const QString folder : {"/tests/midi/fuzz-regressions", "/fuzz/seeds", "/fuzz/corpus"}) {
         const QDir dir(source + folder);

@@ -2,8 +2,6 @@
 #include "midi/MidiPosition.h"
 #include "midi/TempoMap.h"
 
-#include "TestDirs.h"
-
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -39,8 +37,9 @@ QStringList realFiles(const QTemporaryDir &scratch)
 QMap<QString, QPair<int, double>> referenceDurations(const QStringList &files)
 {
     QProcess python;
-    python.start("/usr/bin/python3",
-                 QStringList{sourceDir() + "/tests/midi/reference_duration.py"} + files);
+    python.start("/usr/bin/python3", QStringList{qEnvironmentVariable("TV_SOURCE_DIR") +
+                                                 "/tests/midi/reference_duration.py"} +
+                                         files);
     EXPECT_TRUE(python.waitForFinished(120000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     QMap<QString, QPair<int, double>> out;
@@ -96,7 +95,8 @@ TEST(RealFiles, TvlibDurationPrintsKindSecondsAndPath)
         file.write(bytes);
     }
     QProcess tvlib;
-    tvlib.start(buildDir() + "/tools/tvlib/tvlib", {"duration", song, riff, text, missing});
+    tvlib.start(qEnvironmentVariable("TV_BUILD_DIR") + "/tools/tvlib/tvlib",
+                {"duration", song, riff, text, missing});
     ASSERT_TRUE(tvlib.waitForFinished(30000));
     EXPECT_EQ(tvlib.exitCode(), 0);
     const QString expected = QString("1\t%1\t%2\n2\t0\t%3\n0\t-1\t%4\n-1\t-1\t%5\n")
@@ -104,7 +104,7 @@ TEST(RealFiles, TvlibDurationPrintsKindSecondsAndPath)
                                  .arg(song, riff, text, missing);
     EXPECT_EQ(QString::fromUtf8(tvlib.readAllStandardOutput()), expected);
 
-    tvlib.start(buildDir() + "/tools/tvlib/tvlib", {"duration"});
+    tvlib.start(qEnvironmentVariable("TV_BUILD_DIR") + "/tools/tvlib/tvlib", {"duration"});
     ASSERT_TRUE(tvlib.waitForFinished(30000));
     EXPECT_EQ(tvlib.exitCode(), 2);
 }
