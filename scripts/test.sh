@@ -5,6 +5,14 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 
+# The MIDI reader takes files from anywhere: its tests also run under AddressSanitizer and
+# UndefinedBehaviorSanitizer, in a build folder of their own.
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTV_SANITIZE=ON \
+  -DTV_BUILD_BENCH=OFF >/dev/null
+cmake --build build-sanitize -j "$jobs" --target midi_tests
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  build-sanitize/tests/midi/midi_tests
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"

@@ -25,3 +25,4 @@ int cmdList(const TvlibArgs &args);
 int cmdCheck(const TvlibArgs &args);
 int cmdDelete(const TvlibArgs &args);
 int cmdPack(const TvlibArgs &args);
+int cmdDuration(const TvlibArgs &args);

@@ -18,6 +18,8 @@ const TvlibCommand kCommands[] = {
     {"delete", "delete KEY...        mark titles deleted (their bytes go at the next pack)",
      cmdDelete},
     {"pack", "pack                 remove deleted titles from the library files", cmdPack},
+    {"duration", "duration FILE...     per file: kind, whole seconds and path, tab-separated",
+     cmdDuration},
 };
 
 int usage(FILE *to)
