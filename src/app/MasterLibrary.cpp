@@ -24,25 +24,71 @@ TMessageDialog::Type dialogType(MessageType type)
 
 } // namespace
 
-MasterLibrary::MasterLibrary(TMasterFrm &master) : m_master(master), m_zip(*this)
+MasterLibrary::MasterLibrary(TMasterFrm &master)
+    : m_master(master), m_categories(master.programFolder()), m_albums(master.programFolder()),
+      m_views(m_categories, m_albums), m_zip(*this)
 {
     m_dmm2.setFeedback(this);
     m_dmm2.setProgramFolder(master.programFolder());
     m_dmm2.store().setExportSupport(this, master.workFolders().tempTrash);
+    m_dmm2.setCategories(&m_categories);
+    m_dmm2.setViews(&m_views);
+    m_categories.setStore(&m_dmm2.store());
+    m_categories.setAlbums(&m_albums);
+    m_albums.setStore(&m_dmm2.store());
 
     MasterSeams &seams = master.seams();
+    seams.loadCategories = [this] { loadCategories(); };
     seams.openDatabase = [this] { openDatabase(); };
+    seams.loadAlbums = [this] { loadAlbums(); };
+    seams.saveAlbums = [this] { saveAlbums(); };
+    seams.saveCategories = [this] { saveCategories(); };
     seams.closeDatabase = [this] { closeDatabase(); };
 }
 
 MasterLibrary::~MasterLibrary()
 {
     m_dmm2.setFeedback(nullptr);
+    m_dmm2.setViews(nullptr);
+    m_dmm2.setCategories(nullptr);
     m_dmm2.store().setExportSupport(nullptr, QString());
+}
+
+void MasterLibrary::reportListFailure(const QString &what, const QString &error)
+{
+    m_master.showMessage(what + QStringLiteral(": ") + error, TMessageDialog::Type::Error,
+                         TMessageDialog::Ok);
+}
+
+void MasterLibrary::loadCategories()
+{
+    if (!m_categories.load())
+        reportListFailure(QStringLiteral("The categories could not be read"),
+                          m_categories.errorText());
+}
+
+void MasterLibrary::loadAlbums()
+{
+    if (!m_albums.load())
+        reportListFailure(QStringLiteral("The albums could not be read"), m_albums.errorText());
+}
+
+void MasterLibrary::saveAlbums()
+{
+    if (!m_albums.save())
+        reportListFailure(QStringLiteral("The albums could not be saved"), m_albums.errorText());
+}
+
+void MasterLibrary::saveCategories()
+{
+    if (!m_categories.save())
+        reportListFailure(QStringLiteral("The categories could not be saved"),
+                          m_categories.errorText());
 }
 
 void MasterLibrary::openDatabase()
 {
+    m_dmm2.loadPerformers(m_master.programFolder());
     TMyDB &store = m_dmm2.store();
     switch (store.open(m_master.programFolder() + QStringLiteral("Music"))) {
     case TMyDB::OpenResult::Opened:

@@ -1,17 +1,20 @@
 #pragma once
 
+#include "db/AlbList.h"
+#include "db/CatList.h"
 #include "db/DMM2.h"
 #include "db/DbFeedback.h"
+#include "db/LibraryViews.h"
 #include "db/TitleUnpacker.h"
 #include "zip/ZipOperations.h"
 #include "zip/ZipProgressSink.h"
 
 class TMasterFrm;
 
-// The library as the main window holds it: the data module with its title store, the ZIP
-// writer and reader, and the window services they report through (status bar, progress bar,
-// message dialog, event pump). It plugs itself into the main window's start-up and shutdown.
-// The main window must outlive it.
+// The library as the main window holds it: the data module with its title store and performers,
+// the category and album lists with their listings, the ZIP writer and reader, and the window
+// services they report through (status bar, progress bar, message dialog, event pump). It plugs
+// itself into the main window's start-up and shutdown. The main window must outlive it.
 class MasterLibrary : public DbFeedback, public TZipProgressSink, public TitleUnpacker
 {
 public:
@@ -19,11 +22,22 @@ public:
     ~MasterLibrary() override;
 
     TDMM2 &DMM2() { return m_dmm2; }
+    TCatList &categories() { return m_categories; }
+    TAlbList &albums() { return m_albums; }
+    TLibraryViews &views() { return m_views; }
     TZipOperations &zip() { return m_zip; }
 
-    // Deferred start-up: opens the store on the program folder + "Music" and loads the views.
+    // Deferred start-up, in this order.
+    void loadCategories();
+    // Opens the store on the program folder + "Music" and loads the listings.
     void openDatabase();
-    // Shutdown: saves the performers, packs and releases the store.
+    void loadAlbums();
+
+    // Shutdown, in this order.
+    void saveAlbums();
+    // Saves the categories, purging those no title uses.
+    void saveCategories();
+    // Saves the performers, packs and releases the store.
     void closeDatabase();
 
     // DbFeedback
@@ -49,7 +63,12 @@ public:
     bool zipTitleFile(const QString &sourcePath, const QString &packedPath) override;
 
 private:
+    void reportListFailure(const QString &what, const QString &error);
+
     TMasterFrm &m_master;
     TDMM2 m_dmm2;
+    TCatList m_categories;
+    TAlbList m_albums;
+    TLibraryViews m_views;
     TZipOperations m_zip;
 };

@@ -318,6 +318,6 @@ TEST(Processes, TheLibraryIsHeldWhileRunningAndPackedAtShutdown)
     EXPECT_EQ(tvlib({"check"}), 0);
     EXPECT_EQ(tvlib({"list"}, &listing), 0);
     EXPECT_TRUE(listing.startsWith("1\t")) << listing.toStdString();
-    EXPECT_TRUE(listing.contains("Title 1")) << listing.toStdString();
+    EXPECT_TRUE(listing.contains("\tWindows default\tUnknown\tTitle 1\t")) << listing.toStdString();
     EXPECT_EQ(listing.count('\n'), 1) << listing.toStdString();
 }
