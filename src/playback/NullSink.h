@@ -1,0 +1,31 @@
+#pragma once
+
+#include "playback/AudioSink.h"
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+// Renders in real time on a thread of its own and discards the audio: the sequencer keeps its
+// pace when no sound device opens and in headless runs. Deadlines are absolute, so the pace
+// does not drift however long a block takes.
+class TNullSink : public TAudioSink
+{
+public:
+    explicit TNullSink(double sampleRate, int blockFrames = 512);
+    ~TNullSink() override;
+
+    bool start(TRenderSource &source, std::string &error) override;
+    void stop() override;
+    std::string name() const override { return "null"; }
+
+private:
+    void run(TRenderSource &source);
+
+    double m_sampleRate;
+    int m_blockFrames;
+    std::vector<float> m_left;
+    std::vector<float> m_right;
+    std::atomic<bool> m_running{false};
+    std::thread m_thread;
+};
