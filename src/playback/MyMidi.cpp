@@ -3,6 +3,7 @@
 #include "playback/Sequencer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
@@ -71,9 +72,14 @@ bool TMyMidi::settle(int milliseconds)
         return true;
     }
     QPointer<TMyMidi> self(this);
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
+    QElapsedTimer clock;
+    clock.start();
+    // Timers may fire a little early: wait again for what remains.
+    for (qint64 left = milliseconds; left > 0 && self; left = milliseconds - clock.elapsed()) {
+        QEventLoop loop;
+        QTimer::singleShot(int(left), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     return !self.isNull();
 }
 
