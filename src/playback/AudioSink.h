@@ -22,4 +22,6 @@ public:
     virtual void stop() = 0;
     // A short name of the output for the user ("pulseaudio", "null").
     virtual std::string name() const = 0;
+    // Blocks that were not ready when the output needed them; -1 when the output cannot tell.
+    virtual long long underruns() const { return -1; }
 };

@@ -45,6 +45,8 @@ void TNullSink::run(TRenderSource &source)
         frames += m_blockFrames;
         const auto due = start + std::chrono::duration_cast<Clock::duration>(
                                      std::chrono::duration<double>(frames / m_sampleRate));
+        if (Clock::now() > due)
+            ++m_late;
         std::this_thread::sleep_until(due);
     }
 }

@@ -12,12 +12,14 @@
 class TNullSink : public TAudioSink
 {
 public:
-    explicit TNullSink(double sampleRate, int blockFrames = 512);
+    explicit TNullSink(double sampleRate, int blockFrames = 256);
     ~TNullSink() override;
 
     bool start(TRenderSource &source, std::string &error) override;
     void stop() override;
     std::string name() const override { return "null"; }
+    // Blocks finished after their real-time deadline.
+    long long underruns() const override { return m_late; }
 
 private:
     void run(TRenderSource &source);
@@ -27,5 +29,6 @@ private:
     std::vector<float> m_left;
     std::vector<float> m_right;
     std::atomic<bool> m_running{false};
+    std::atomic<long long> m_late{0};
     std::thread m_thread;
 };

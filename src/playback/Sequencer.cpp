@@ -136,10 +136,7 @@ int TSequencer::ensureEngine()
         result = SequencerError::kSynthesizer;
     else if (fluid_synth_sfload(m_synth, soundFont.c_str(), 1) == FLUID_FAILED)
         result = SequencerError::kNoSoundFont;
-    else
-        result = startOutput();
     if (result != SequencerError::kNone) {
-        m_sink.reset();
         if (m_synth)
             delete_fluid_synth(m_synth);
         m_synth = nullptr;
@@ -205,6 +202,10 @@ int TSequencer::open(const std::string &path, int &deviceId)
     }
     if (const int result = ensureEngine())
         return result;
+    // A busy output is reported by play, as the sound card is needed only then; the open
+    // itself succeeds.
+    if (!m_sink)
+        startOutput();
     {
         std::lock_guard lock(m_mutex);
         m_sequence = std::move(sequence);
@@ -275,6 +276,10 @@ int TSequencer::play(int deviceId, std::optional<std::int64_t> fromMs,
         fromUs = lengthUs;
     if (endUs < fromUs)
         return SequencerError::kOutOfRange;
+    if (!m_sink) {
+        if (const int result = startOutput())
+            return result;
+    }
 
     std::unique_ptr<Chase> chase;
     try {
@@ -387,6 +392,11 @@ std::string TSequencer::outputNotice() const
     return m_outputNotice;
 }
 
+long long TSequencer::outputUnderruns() const
+{
+    return m_sink ? m_sink->underruns() : -1;
+}
+
 TManualSink *TSequencer::manualSink() const
 {
     return dynamic_cast<TManualSink *>(m_sink.get());
@@ -424,9 +434,7 @@ void TSequencer::applyChaseLocked(const Chase &chase)
         fluid_synth_cc(m_synth, channel, kResetAllControllers, 0);
     for (const TSequenceEvent &event : chase.ordered) {
         if (event.status == 0xF0) {
-            const auto data = m_sequence->sysex(event);
-            fluid_synth_sysex(m_synth, reinterpret_cast<const char *>(data.data()),
-                              static_cast<int>(data.size()), nullptr, nullptr, nullptr, 0);
+            sendSysExLocked(m_sequence->sysex(event));
         } else {
             fluid_synth_cc(m_synth, event.status & 0x0F, event.data1, event.data2);
         }
@@ -444,6 +452,20 @@ void TSequencer::applyChaseLocked(const Chase &chase)
         if (chase.pressure[channel] >= 0)
             fluid_synth_channel_pressure(m_synth, channel, chase.pressure[channel]);
     }
+}
+
+void TSequencer::sendSysExLocked(std::span<const std::uint8_t> data)
+{
+    fluid_synth_sysex(m_synth, reinterpret_cast<const char *>(data.data()),
+                      static_cast<int>(data.size()), nullptr, nullptr, nullptr, 0);
+    if (m_sysExObserver)
+        m_sysExObserver(data);
+}
+
+void TSequencer::setSysExObserver(TSysExObserver observer)
+{
+    std::lock_guard lock(m_mutex);
+    m_sysExObserver = std::move(observer);
 }
 
 void TSequencer::dispatchLocked(std::int64_t untilUs, bool inclusive)
@@ -480,12 +502,9 @@ void TSequencer::dispatchLocked(std::int64_t untilUs, bool inclusive)
         case 0xE0:
             fluid_synth_pitch_bend(m_synth, channel, event.data1 | event.data2 << 7);
             break;
-        case 0xF0: {
-            const auto data = m_sequence->sysex(event);
-            fluid_synth_sysex(m_synth, reinterpret_cast<const char *>(data.data()),
-                              static_cast<int>(data.size()), nullptr, nullptr, nullptr, 0);
+        case 0xF0:
+            sendSysExLocked(m_sequence->sysex(event));
             break;
-        }
         default:
             break;
         }

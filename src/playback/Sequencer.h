@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 class TMidiSequence;
@@ -47,6 +48,7 @@ constexpr int kNoOutput = 342;
 // One file is open at a time. The synthesizer and the audio output are made at the first open
 // and kept until the device is destroyed, so that a title starts without reopening the sound
 // card; synthesizer state (such as a reset sent by a previous file) carries over between files.
+// An output that is busy does not fail the open: play tries it again and answers kDeviceInUse.
 //
 // Threads: every public call comes from one thread (the UI thread). The output's thread
 // renders; both meet only under m_mutex, which each side holds for one short step (a command,
@@ -85,9 +87,15 @@ public:
     // Set when the desktop's audio could not open and the paced null sink plays silently
     // instead; says why.
     std::string outputNotice() const;
+    // Underruns the output has counted, -1 when it cannot tell.
+    long long outputUnderruns() const;
     // The manual sink when the settings asked for it (tests), else nullptr. Valid after the
     // first successful open.
     TManualSink *manualSink() const;
+    // Called with every SysEx message sent to the synthesizer (without F0 and F7), on the
+    // audio thread while the device is locked: it must be quick and must not call the device.
+    using TSysExObserver = std::function<void(std::span<const std::uint8_t>)>;
+    void setSysExObserver(TSysExObserver observer);
     // Runs inspect with the synthesizer while the audio thread is held off (tests, the mixer).
     void inspectSynth(const std::function<void(fluid_synth_t *)> &inspect);
 
@@ -102,6 +110,7 @@ private:
     void applyChaseLocked(const Chase &chase);
     void renderBlock(float *left, float *right, int frames) override;
     void dispatchLocked(std::int64_t untilUs, bool inclusive);
+    void sendSysExLocked(std::span<const std::uint8_t> data);
 
     TSequencerSettings m_settings;
     fluid_settings_t *m_fluidSettings = nullptr;
@@ -114,6 +123,7 @@ private:
     // Shared with the audio thread.
     mutable std::mutex m_mutex;
     std::shared_ptr<const TMidiSequence> m_sequence;
+    TSysExObserver m_sysExObserver;
     TSequencerMode m_mode = TSequencerMode::NotReady;
     std::size_t m_nextEvent = 0;
     // Play started at m_originUs of the file; m_framesPlayed frames have been rendered since.

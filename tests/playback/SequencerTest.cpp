@@ -7,6 +7,8 @@
 
 #include <QThread>
 
+#include <span>
+
 using testmidi::Track;
 
 namespace {
@@ -256,6 +258,34 @@ TEST_F(ManualSequencerTest, PlayFromChasesProgramsControllersAndBend)
             EXPECT_EQ(program, e.program1);
         });
     }
+}
+
+TEST_F(ManualSequencerTest, SysExReachesTheSynthesizerInFileOrder)
+{
+    const testmidi::Bytes gm{0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    const testmidi::Bytes gs{0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12,
+                             0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+    Track t;
+    t.tempo(0, 500000).event(100, gs).event(0, gm).end(400);
+    int device = -1;
+    ASSERT_EQ(m_sequencer->open(writeFile("r.mid", testmidi::file(kMsDivision, {t})), device), 0);
+    std::vector<testmidi::Bytes> seen;
+    m_sequencer->setSysExObserver(
+        [&](std::span<const std::uint8_t> data) { seen.emplace_back(data.begin(), data.end()); });
+    const testmidi::Bytes gmBody(gm.begin() + 2, gm.end() - 1);
+    const testmidi::Bytes gsBody(gs.begin() + 2, gs.end() - 1);
+
+    ASSERT_EQ(m_sequencer->play(device, 0), 0);
+    renderMs(50);
+    EXPECT_EQ(seen, std::vector<testmidi::Bytes>{gmBody});
+    renderMs(500);
+    EXPECT_EQ(seen, (std::vector<testmidi::Bytes>{gmBody, gsBody}));
+
+    // A play from later sends what came before the target again, in order.
+    seen.clear();
+    ASSERT_EQ(m_sequencer->play(device, 200), 0);
+    EXPECT_EQ(seen, (std::vector<testmidi::Bytes>{gmBody, gsBody}));
+    m_sequencer->setSysExObserver({});
 }
 
 TEST_F(ManualSequencerTest, NoNoteHangsAfterPauseStopSeekOrClose)
