@@ -7,14 +7,13 @@
 // A real title, written by an independent MIDI library, rendered to audio from start to end.
 TEST_F(ManualSequencerTest, ARealTitleRendersToAudioForItsWholeLength)
 {
-    const QString script =
-        QString::fromLocal8Bit(qgetenv("TV_SOURCE_DIR")) + "/tests/playback/make_title.py";
+    const QString script = QStringLiteral(TV_PLAYBACK_TEST_DIR "/make_title.py");
     const QString file = path("title.mid");
     QProcess python;
     python.start("/usr/bin/python3", {script, file});
     ASSERT_TRUE(python.waitForFinished(30000));
     if (python.exitCode() != 0)
-        GTEST_SKIP() << "python3-mido is needed: " << python.readAllStandardError().toStdString();
+        FAIL() << "python3-mido is needed: " << python.readAllStandardError().toStdString();
     const double seconds = python.readAllStandardOutput().trimmed().toDouble();
     ASSERT_GT(seconds, 5.0);
 
