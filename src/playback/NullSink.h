@@ -18,8 +18,13 @@ public:
     bool start(TRenderSource &source, std::string &error) override;
     void stop() override;
     std::string name() const override { return "null"; }
-    // Blocks finished after their real-time deadline.
+    // Blocks finished later than a sound card's buffer would have covered (kBufferFrames):
+    // the times a real output would have run dry.
     long long underruns() const override { return m_late; }
+
+    static constexpr int kBufferFrames = 1024;
+    // The priority FluidSynth's own drivers ask for.
+    static constexpr int kRealTimePriority = 60;
 
 private:
     void run(TRenderSource &source);
