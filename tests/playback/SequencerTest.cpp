@@ -260,6 +260,32 @@ TEST_F(ManualSequencerTest, PlayFromChasesProgramsControllersAndBend)
     }
 }
 
+TEST_F(ManualSequencerTest, NotesSoundAtTheirTime)
+{
+    // Division 480: the tempo halves the quarter from 0.5 s to 0.25 s at tick 480, so the note
+    // at tick 960 sounds at 750 ms.
+    Track t;
+    t.tempo(0, 500000).tempo(480, 250000).program(0, 0, 80).note(960, 240, 0, 72, 127).end(1440);
+    int device = -1;
+    ASSERT_EQ(m_sequencer->open(writeFile("onset.mid", testmidi::file(480, {t})), device), 0);
+    auto onsetMs = [&](std::int64_t from) {
+        // Let the tail of an earlier play die away first.
+        m_sequencer->stop(device);
+        renderMs(3000);
+        std::vector<float> audio;
+        EXPECT_EQ(m_sequencer->play(device, from), 0);
+        renderMs(1000, &audio);
+        for (std::size_t i = 0; i < audio.size(); ++i) {
+            if (std::abs(audio[i]) > 1e-3f)
+                return double(i / 2) * 1000 / TSequencer::kSampleRate;
+        }
+        return -1.0;
+    };
+    // Events go out at the start of their 64-frame block, and the attack takes a moment.
+    EXPECT_NEAR(onsetMs(0), 750, 3);
+    EXPECT_NEAR(onsetMs(500), 250, 3);
+}
+
 TEST_F(ManualSequencerTest, SysExReachesTheSynthesizerInFileOrder)
 {
     const testmidi::Bytes gm{0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
