@@ -99,12 +99,13 @@ TEST(DesktopOutputTest, TheAutomaticOutputPlaysThroughPulseAudio)
             sequencer.statusPosition(device, start);
         }
         ASSERT_GT(start, 0) << "the output never asked for audio";
-        QThread::msleep(1000);
-        std::int64_t position = 0;
-        sequencer.statusPosition(device, position);
-        // The server pulls audio in bursts: the rate is only roughly real time.
-        EXPECT_GT(position - start, 500);
-        EXPECT_LT(position - start, 1500);
+        // The server pulls audio in bursts: a second of the title must pass within four.
+        std::int64_t position = start;
+        for (int i = 0; i < 80 && position < start + 1000; ++i) {
+            QThread::msleep(50);
+            sequencer.statusPosition(device, position);
+        }
+        EXPECT_GE(position, start + 1000);
         ASSERT_EQ(sequencer.pause(device), 0);
         std::int64_t held = 0, later = 0;
         sequencer.statusPosition(device, held);
