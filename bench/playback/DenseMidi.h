@@ -5,8 +5,9 @@
 
 // A busy General MIDI arrangement for measurements: sixteen channels (drums on 10), chords
 // and runs in sixteenth notes at 140 beats a minute, with volume and pitch-bend sweeps. Each
-// channel is a track of a format 1 file. bars sets the length (about 1.7 s a bar).
-inline std::vector<std::uint8_t> denseGeneralMidiFile(int bars)
+// channel is a track of a format 1 file. bars sets the length (about 1.7 s a bar); channels
+// (1..16) how many of the channels play.
+inline std::vector<std::uint8_t> denseGeneralMidiFile(int bars, int channels = 16)
 {
     constexpr int kDivision = 480;
     constexpr int kSixteenth = kDivision / 4;
@@ -25,10 +26,10 @@ inline std::vector<std::uint8_t> denseGeneralMidiFile(int bars)
     };
 
     std::vector<std::uint8_t> file{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1};
-    be(file, 16, 2);
+    be(file, std::uint32_t(channels), 2);
     be(file, kDivision, 2);
     const int steps = bars * 16;
-    for (int channel = 0; channel < 16; ++channel) {
+    for (int channel = 0; channel < channels; ++channel) {
         std::vector<std::uint8_t> body;
         if (channel == 0)
             body.insert(body.end(), {0x00, 0xFF, 0x51, 0x03, 0x06, 0x8A, 0x1B}); // 140 bpm

@@ -1,6 +1,7 @@
 // Figures of the sequencer: how long a title takes to start, and what real-time play costs.
 //
-//   playback_bench [--realtime-seconds=N] [--audio-driver=NAME] [benchmark flags]
+//   playback_bench [--realtime-seconds=N] [--realtime-channels=N] [--audio-driver=NAME]
+//                  [benchmark flags]
 //
 // The real-time run plays a dense General MIDI file through the automatic audio output (the
 // paced null sink where no sound device opens) and prints CPU use, underruns and how far the
@@ -16,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -120,13 +122,13 @@ double processCpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-void realTimeRun(int seconds, const std::string &driver)
+void realTimeRun(int seconds, int channels, const std::string &driver)
 {
     TSequencerSettings settings;
     settings.soundFont = kSoundFont;
     settings.audioDriver = driver;
     TSequencer sequencer(settings);
-    const auto bytes = denseGeneralMidiFile(int(seconds / 1.7) + 4);
+    const auto bytes = denseGeneralMidiFile(int(seconds / 1.7) + 4, channels);
     const QString path = writeFile("dense.mid", bytes);
     int device = -1;
     if (int code = sequencer.open(path.toStdString(), device)) {
@@ -135,8 +137,9 @@ void realTimeRun(int seconds, const std::string &driver)
         std::printf("real-time run: open failed: %s\n", text.c_str());
         return;
     }
-    std::printf("\nreal-time run: %d s of a dense GM file (%zu bytes) on output \"%s\"\n", seconds,
-                bytes.size(), sequencer.outputName().c_str());
+    std::printf("\nreal-time run: %d s of a dense GM file (%d channels, %zu bytes) on output "
+                "\"%s\"\n",
+                seconds, channels, bytes.size(), sequencer.outputName().c_str());
     if (!sequencer.outputNotice().empty())
         std::printf("  %s\n", sequencer.outputNotice().c_str());
 
@@ -186,11 +189,14 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     g_dir = &dir;
     int seconds = 20;
+    int channels = 16;
     std::string driver = TSequencerSettings::kAutomaticDriver;
     std::vector<char *> rest;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--realtime-seconds=", 19) == 0)
             seconds = std::atoi(argv[i] + 19);
+        else if (std::strncmp(argv[i], "--realtime-channels=", 20) == 0)
+            channels = std::clamp(std::atoi(argv[i] + 20), 1, 16);
         else if (std::strncmp(argv[i], "--audio-driver=", 15) == 0)
             driver = argv[i] + 15;
         else
@@ -201,6 +207,6 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (seconds > 0)
-        realTimeRun(seconds, driver);
+        realTimeRun(seconds, channels, driver);
     return 0;
 }
