@@ -113,6 +113,8 @@ void TMyMidi::open()
 
 int TMyMidi::close()
 {
+    ++m_generation;
+    m_busy = false;
     if (m_device < 0)
         return SequencerError::kNone;
     const int result = m_sequencer.close(m_device);
@@ -135,19 +137,21 @@ void TMyMidi::playFrom(std::int32_t milliseconds)
 {
     if (m_device < 0)
         return;
+    // Events are processed while a large file settles: a newer repositioning, a close or an
+    // open may come in meanwhile, and this one then gives way without touching the device.
+    const quint64 generation = ++m_generation;
     const bool large = m_fileSize > kLargeFileBytes;
     m_busy = true;
     m_pausedPosition = -1;
     int result = SequencerError::kNone;
     if (large) {
         result = m_sequencer.stop(m_device);
-        if (!settle(kSettleAfterStopMs))
+        if (!settle(kSettleAfterStopMs) || generation != m_generation)
             return;
     }
-    // The device may have been closed while events were processed.
-    if (result == SequencerError::kNone && m_device >= 0)
+    if (result == SequencerError::kNone)
         result = m_sequencer.play(m_device, milliseconds, m_length);
-    if (large && !settle(kSettleAfterPlayMs))
+    if (large && (!settle(kSettleAfterPlayMs) || generation != m_generation))
         return;
     m_busy = false;
     if (result != SequencerError::kNone)

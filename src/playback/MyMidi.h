@@ -88,4 +88,7 @@ private:
     std::int32_t m_length = 0;
     QString m_lastError;
     bool m_busy = false;
+    // Counts repositionings, opens and closes: a settling repositioning that finds it changed
+    // has been overtaken.
+    quint64 m_generation = 0;
 };

@@ -249,3 +249,29 @@ TEST_F(MyMidiTest, LargeFilesSettleWhileEventsAreProcessed)
         m_midi->close();
     }
 }
+
+// While a large file settles, events may start a newer repositioning or close the device; the
+// older repositioning then gives way.
+TEST_F(MyMidiTest, ASettlingRepositioningGivesWayToNewerCommands)
+{
+    listen();
+    openFile("big.mid", title(300000));
+    ASSERT_TRUE(m_midi->play());
+
+    m_reports.clear();
+    QTimer::singleShot(200, [&] { m_midi->playFrom(2000); });
+    m_midi->playFrom(1000);
+    EXPECT_FALSE(m_midi->busy());
+    EXPECT_EQ(m_midi->mode(), mmPlaying);
+    EXPECT_EQ(m_midi->position(), 2000);
+    ASSERT_EQ(m_reports.size(), 1u);
+    EXPECT_EQ(m_reports[0].message, "No apparent problem setting position");
+
+    m_reports.clear();
+    QTimer::singleShot(200, [&] { m_midi->close(); });
+    m_midi->playFrom(1000);
+    EXPECT_EQ(m_midi->deviceId(), -1);
+    EXPECT_FALSE(m_midi->busy());
+    EXPECT_EQ(m_midi->mode(), mmNotReady);
+    EXPECT_TRUE(m_reports.empty());
+}
