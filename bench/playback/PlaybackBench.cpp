@@ -1,0 +1,212 @@
+// Figures of the sequencer: how long a title takes to start, and what real-time play costs.
+//
+//   playback_bench [--realtime-seconds=N] [--realtime-channels=N] [--audio-driver=NAME]
+//                  [benchmark flags]
+//
+// The real-time run plays a dense General MIDI file through the automatic audio output (the
+// paced null sink where no sound device opens) and prints CPU use, underruns and how far the
+// reported position strays from the time that has passed.
+#include "DenseMidi.h"
+#include "playback/ManualSink.h"
+#include "playback/MyMidi.h"
+#include "playback/Sequencer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+namespace {
+
+const char *const kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+QTemporaryDir *g_dir = nullptr;
+
+QString writeFile(const QString &name, const std::vector<std::uint8_t> &bytes)
+{
+    const QString path = g_dir->filePath(name);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size())) !=
+            qint64(bytes.size())) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    return path;
+}
+
+// About 100 KB: the size of a large title.
+QString hundredKilobyteTitle()
+{
+    static const QString path = [] {
+        int bars = 8;
+        while (denseGeneralMidiFile(bars).size() < 100000)
+            ++bars;
+        return writeFile("title100k.mid", denseGeneralMidiFile(bars));
+    }();
+    return path;
+}
+
+// Close the previous title, open the next, play: what the play program does per title.
+void BM_StartTitle(benchmark::State &state)
+{
+    TSequencerSettings settings;
+    settings.soundFont = kSoundFont;
+    settings.audioDriver = TSequencerSettings::kNullDriver;
+    TSequencer sequencer(settings);
+    TMyMidi midi(sequencer);
+    const QString path = hundredKilobyteTitle();
+    midi.setMidiFile(path);
+    midi.open(); // the synthesizer and output are made once, at the first open
+    for (auto _ : state) {
+        midi.close();
+        midi.setMidiFile(path);
+        midi.open();
+        if (!midi.play())
+            state.SkipWithError("play failed");
+    }
+    state.counters["file_bytes"] = double(QFile(path).size());
+}
+BENCHMARK(BM_StartTitle)->Unit(benchmark::kMillisecond);
+
+// The first title of a run also loads the SoundFont and opens the output.
+void BM_FirstTitleOfARun(benchmark::State &state)
+{
+    const QString path = hundredKilobyteTitle();
+    for (auto _ : state) {
+        TSequencerSettings settings;
+        settings.soundFont = kSoundFont;
+        settings.audioDriver = TSequencerSettings::kNullDriver;
+        TSequencer sequencer(settings);
+        TMyMidi midi(sequencer);
+        midi.setMidiFile(path);
+        midi.open();
+        midi.play();
+    }
+}
+BENCHMARK(BM_FirstTitleOfARun)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Rendering speed with no pacing: a dense title rendered to memory.
+void BM_RenderDenseTitleToMemory(benchmark::State &state)
+{
+    TSequencerSettings settings;
+    settings.soundFont = kSoundFont;
+    settings.audioDriver = TSequencerSettings::kManualDriver;
+    TSequencer sequencer(settings);
+    const QString path = writeFile("dense10.mid", denseGeneralMidiFile(6));
+    int device = -1;
+    sequencer.open(path.toStdString(), device);
+    std::int64_t lengthMs = 0;
+    sequencer.statusLength(device, lengthMs);
+    for (auto _ : state) {
+        sequencer.play(device, 0);
+        sequencer.manualSink()->render(lengthMs * TSequencer::kSampleRate / 1000);
+    }
+    state.counters["times_real_time"] = benchmark::Counter(
+        double(lengthMs) / 1000 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RenderDenseTitleToMemory)->Unit(benchmark::kMillisecond);
+
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+void realTimeRun(int seconds, int channels, const std::string &driver)
+{
+    TSequencerSettings settings;
+    settings.soundFont = kSoundFont;
+    settings.audioDriver = driver;
+    TSequencer sequencer(settings);
+    const auto bytes = denseGeneralMidiFile(int(seconds / 1.7) + 4, channels);
+    const QString path = writeFile("dense.mid", bytes);
+    int device = -1;
+    if (int code = sequencer.open(path.toStdString(), device)) {
+        std::string text;
+        TSequencer::errorText(code, text);
+        std::printf("real-time run: open failed: %s\n", text.c_str());
+        return;
+    }
+    std::printf("\nreal-time run: %d s of a dense GM file (%d channels, %zu bytes) on output "
+                "\"%s\"\n",
+                seconds, channels, bytes.size(), sequencer.outputName().c_str());
+    if (!sequencer.outputNotice().empty())
+        std::printf("  %s\n", sequencer.outputNotice().c_str());
+
+    using Clock = std::chrono::steady_clock;
+    const double cpuBefore = processCpuSeconds();
+    sequencer.play(device, 0);
+    const Clock::time_point start = Clock::now();
+    double worst = 0, total = 0, first = 0;
+    int samples = 0;
+    int maxVoices = 0;
+    for (int tick = 1; tick <= seconds * 10; ++tick) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(100 * tick));
+        std::int64_t position = 0;
+        sequencer.statusPosition(device, position);
+        const double wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        const double diff = double(position) - wall;
+        if (samples == 0)
+            first = diff;
+        worst = std::max(worst, std::abs(diff));
+        total += std::abs(diff);
+        ++samples;
+        sequencer.inspectSynth([&](fluid_synth_t *synth) {
+            maxVoices = std::max(maxVoices, fluid_synth_get_active_voice_count(synth));
+        });
+    }
+    const double wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = processCpuSeconds() - cpuBefore;
+    std::printf("  CPU: %.2f s in %.2f s = %.1f%% of one core\n", cpu, wallSeconds,
+                100 * cpu / wallSeconds);
+    std::printf("  voices: up to %d at once\n", maxVoices);
+    const long long underruns = sequencer.outputUnderruns();
+    if (underruns < 0)
+        std::printf("  underruns: not reported by this output\n");
+    else
+        std::printf("  underruns (blocks late): %lld\n", underruns);
+    std::printf("  position - elapsed time: first %.1f ms, mean |diff| %.1f ms, worst %.1f ms "
+                "over %d samples\n",
+                first, total / samples, worst, samples);
+    sequencer.close(device);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    g_dir = &dir;
+    int seconds = 20;
+    int channels = 16;
+    std::string driver = TSequencerSettings::kAutomaticDriver;
+    std::vector<char *> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--realtime-seconds=", 19) == 0)
+            seconds = std::atoi(argv[i] + 19);
+        else if (std::strncmp(argv[i], "--realtime-channels=", 20) == 0)
+            channels = std::clamp(std::atoi(argv[i] + 20), 1, 16);
+        else if (std::strncmp(argv[i], "--audio-driver=", 15) == 0)
+            driver = argv[i] + 15;
+        else
+            rest.push_back(argv[i]);
+    }
+    int restCount = int(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (seconds > 0)
+        realTimeRun(seconds, channels, driver);
+    return 0;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+class IniFile;
+
+// Where the sequencer finds its instruments and sends its audio.
+struct TSequencerSettings
+{
+    static constexpr const char *kSection = "Setup";
+    static constexpr const char *kSoundFontKey = "SoundFont";
+    static constexpr const char *kAudioDriverKey = "AudioDriver";
+    // Audio driver names with a meaning of their own; any other name is a FluidSynth driver
+    // ("pulseaudio", "alsa", ...).
+    static constexpr const char *kAutomaticDriver = "";
+    static constexpr const char *kNullDriver = "null";
+    static constexpr const char *kManualDriver = "manual";
+
+    // Path of a SoundFont 2 file; empty means the system's General MIDI SoundFont.
+    std::string soundFont;
+    std::string audioDriver = kAutomaticDriver;
+
+    // The system's General MIDI SoundFont: default-GM.sf2 when present, else TimGM6mb.sf2.
+    static std::string systemSoundFont();
+    // soundFont, or the system's when empty.
+    std::string effectiveSoundFont() const;
+    // Reads the keys of the "Setup" section; missing keys keep the defaults.
+    static TSequencerSettings fromIni(const IniFile &ini);
+};
