@@ -121,6 +121,11 @@ void line(const char *what, qint64 ms)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // With --write-library DIR it only writes the library files, for measuring the program.
+    if (argc == 3 && std::strcmp(argv[1], "--write-library") == 0) {
+        makeLibrary(QString::fromLocal8Bit(argv[2]) + QLatin1Char('/'));
+        return 0;
+    }
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
     makeLibrary(folder);
