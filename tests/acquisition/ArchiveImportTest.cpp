@@ -94,10 +94,22 @@ TEST(ArchiveImport, FiveMembersRunInTheArchiveWindow)
     EXPECT_EQ(titleNames(lib), (QStringList{"t1", "t2", "t3", "t4", "t5"}));
     EXPECT_FALSE(lib.pipeline->ArchiveCancelled);
 
+    // An import asked for while the archive is imported is refused; it would reuse the
+    // scratch files under the running one.
+    const QString other = lib.file("other.mid", smallSmf());
+    QString nested;
+    lib.host.duringArchive = [&] { nested = lib.import(other); };
+    EXPECT_EQ(lib.import(archive, ImportMode::Silent, DuplicateCheck::On),
+              "OK decompressing but Duplicate");
+    EXPECT_EQ(nested, "Another import is running");
+    EXPECT_EQ(lib.titles().size(), 5);
+    lib.host.duringArchive = nullptr;
+    EXPECT_EQ(lib.import(other), "OK");
+
     // The same archive again: every member is a duplicate by its name and the archive's origin.
     EXPECT_EQ(lib.import(archive, ImportMode::Silent, DuplicateCheck::On),
               "OK decompressing but Duplicate");
-    EXPECT_EQ(lib.titles().size(), 5);
+    EXPECT_EQ(lib.titles().size(), 6);
 }
 
 TEST(ArchiveImport, MemberStatusesAndHostileMembers)

@@ -10,6 +10,8 @@ std::optional<QString> ScriptedHost::runArchiveWindow(const ArchiveJob &job)
     jobs << job;
     // The window runs the member import while it is shown, as the real one does.
     windowShown = true;
+    if (duringArchive)
+        duringArchive();
     QString status;
     pipeline->ImportArchiveMembers(job.path, ImportMode::Silent, status,
                                    job.checkDuplicates ? DuplicateCheck::On : DuplicateCheck::Off);

@@ -7,6 +7,7 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 // Stands in for the windows around the pipeline: it records what the pipeline showed and asked,
@@ -44,6 +45,8 @@ public:
     void showError(const QString &text, Sound) override { shown << "zip error: " + text; }
 
     TImportPipeline *pipeline = nullptr;
+    // Runs while the archive window is shown, as events pumped meanwhile would.
+    std::function<void()> duringArchive;
     bool cancel = false;
     Answer answer = Answer::No;
     bool windowShown = false;

@@ -1,3 +1,4 @@
+#include "DialogAnswer.h"
 #include "acquisition/ImportTestSupport.h"
 #include "app/AppConstants.h"
 #include "app/MasterAcquisition.h"
@@ -224,4 +225,48 @@ TEST_F(ImportWindowTest, LargeArchivesRunInTheArchiveWindowAndStopAtCancel)
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(m_acquisition->pipeline().ArchiveCancelled);
     EXPECT_FALSE(QFileInfo::exists(m_acquisition->pipeline().archiveFolder()));
+}
+
+TEST_F(ImportWindowTest, CancelDuringExtractionImportsNothing)
+{
+    start();
+    QStringList members;
+    for (int i = 1; i <= 5; ++i)
+        members << file(QString("five/t%1.mid").arg(i), smallSmf());
+    const QString archive = m_files.path() + "/five.zip";
+    ASSERT_EQ(runPeer("zip", QStringList{"-q", "-9", "-j", archive} + members).exitCode, 0);
+
+    TArchiveForm &form = m_acquisition->archiveForm();
+    bool clicked = false;
+    QObject::connect(form.EPB1, &QProgressBar::valueChanged, [&](int percent) {
+        if (percent > 0 && percent < 100 && !clicked) {
+            clicked = true;
+            form.BitBtn1->click();
+        }
+    });
+    const QString status =
+        m_acquisition->pipeline().ImportFile(archive, "five.zip", "Archives", "Unknown", archive,
+                                             ImportMode::Silent, DuplicateCheck::Off);
+    ASSERT_TRUE(clicked) << "the extraction reported no progress between 0 and 100";
+    EXPECT_EQ(status, "");
+    EXPECT_TRUE(titles().isEmpty());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(QFileInfo::exists(m_acquisition->pipeline().archiveFolder()));
+}
+
+TEST_F(ImportWindowTest, AnInteractiveImportAsksThroughTheMessageDialog)
+{
+    start();
+    const QString path = file("Old_Tune.mid", corruptedSmf());
+    DialogAnswer yes(TMessageDialog::Yes);
+    const QString status = m_acquisition->pipeline().ImportFile(
+        path, "Old_Tune.mid", {}, {}, path, ImportMode::Interactive, DuplicateCheck::Off);
+    EXPECT_TRUE(yes.seen());
+    EXPECT_EQ(yes.text(), "\"Old_Tune.mid\" is not in the right format and may be corrupted."
+                          "\r\n\r\nAdd it anyway?");
+    EXPECT_EQ(yes.type(), TMessageDialog::Type::Error);
+    EXPECT_EQ(status, "OK");
+    ASSERT_EQ(titles().size(), 1);
+    EXPECT_EQ(titles()[0].title, "Old Tune");
+    EXPECT_EQ(titles()[0].duration, -1);
 }

@@ -372,3 +372,46 @@ TEST(Processes, ASecondStartAddsItsFilesToTheRunningLibraryInOrder)
         EXPECT_EQ(fields[5], paths[i]);
     }
 }
+
+TEST(Processes, TvlibImportPrintsAStatusPerFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path() + "/";
+    // One note of five quarters (3 s at the default tempo).
+    QByteArray smf("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk\0\0\0\x0d\0\x90\x3c\x40\x83\x60\x80\x3c"
+                   "\0\0\xff\x2f\0",
+                   35);
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(root + name);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return root + name;
+    };
+    const QString good = write("Good_One.mid", smf), text = write("text.mid", "words");
+    const QString other = write("notes.txt", smf);
+    QDir().mkpath(root + "lib");
+    QString build = qEnvironmentVariable("TV_BUILD_DIR");
+    const auto tvlib = [&](const QStringList &args, QString *out) {
+        QProcess p;
+        p.start(build + "/tools/tvlib/tvlib", QStringList{"--folder", root + "lib"} + args);
+        p.waitForFinished(10000);
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+        return p.exitCode();
+    };
+    QString out;
+    EXPECT_EQ(tvlib({"import", "--category", "Mine", "--artist", "Bach, Johann S.", good, text,
+                     other, root + "missing.mid"},
+                    &out),
+              1);
+    EXPECT_EQ(out.toStdString(), ("OK\t" + good + "\n" + text + " is not MIDI file, has 5 bytes\t" +
+                                  text + "\nNot a MIDI file or ZIP archive by its name\t" + other +
+                                  "\nNo such file\t" + root + "missing.mid\n")
+                                     .toStdString());
+    EXPECT_EQ(tvlib({"import", "--no-duplicates", good}, &out), 1);
+    EXPECT_EQ(out, "Duplicate\t" + good + "\n");
+    EXPECT_EQ(tvlib({"list"}, &out), 0);
+    EXPECT_TRUE(out.startsWith("1\tMine\tJohann S. Bach\tGood One\t0:03\t" + good + "\t"))
+        << out.toStdString();
+    EXPECT_EQ(out.count('\n'), 1);
+}
