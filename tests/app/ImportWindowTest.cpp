@@ -12,10 +12,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -195,8 +197,11 @@ TEST_F(ImportWindowTest, LargeArchivesRunInTheArchiveWindowAndStopAtCancel)
 
     TArchiveForm &form = m_acquisition->archiveForm();
     QStringList seen;
+    QImage shot;
     QObject::connect(form.EPB2, &QProgressBar::valueChanged, [&](int v) {
         seen << QString("%1 %2 %3").arg(form.isVisible()).arg(form.GroupBox1->title()).arg(v);
+        if (v == 3)
+            shot = form.grab().toImage();
     });
     const QString status =
         m_acquisition->pipeline().ImportFile(archive, "six.zip", "Archives", "Unknown", archive,
@@ -209,6 +214,14 @@ TEST_F(ImportWindowTest, LargeArchivesRunInTheArchiveWindowAndStopAtCancel)
     ASSERT_EQ(seen.size(), 7) << seen.join('|').toStdString(); // the set-up's 0, then 1..6
     EXPECT_EQ(seen.last(), "1  Extracting 6 files from archive  6");
     EXPECT_EQ(form.size(), QSize(501, 190));
+    // Half way the window shows its captions, a half-full members bar and the Cancel button.
+    ASSERT_FALSE(shot.isNull());
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x)
+            colours.insert(shot.pixel(x, y));
+    }
+    EXPECT_GT(colours.size(), 10) << "the archive window looks blank";
 
     // Cancel pressed while the second member is imported: the loop stops before the third.
     QObject::disconnect(form.EPB2, nullptr, nullptr, nullptr);
