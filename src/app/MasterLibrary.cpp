@@ -1,5 +1,6 @@
 #include "MasterLibrary.h"
 
+#include "ArchiveForm.h"
 #include "MasterFrm.h"
 
 #include <QApplication>
@@ -158,23 +159,29 @@ bool MasterLibrary::cancelFlag() const
     return m_master.cancelFlag();
 }
 
-// The archive windows arrive with the archive commands; until then no operation runs in one.
-bool MasterLibrary::isWindowVisible(Window) const
+// The create-archive window arrives with the archive commands; until then no writer runs in one.
+bool MasterLibrary::isWindowVisible(Window window) const
 {
-    return false;
+    return window == Window::Archive && m_archiveForm && m_archiveForm->isVisible();
 }
 
-bool MasterLibrary::isWindowCancelled(Window) const
+bool MasterLibrary::isWindowCancelled(Window window) const
 {
-    return false;
+    return window == Window::Archive && m_archiveForm && m_archiveForm->cancelled();
 }
 
-void MasterLibrary::startPercentBar(Window)
+void MasterLibrary::startPercentBar(Window window)
 {
+    if (window == Window::Archive && m_archiveForm) {
+        m_archiveForm->EPB1->setRange(0, 100);
+        m_archiveForm->EPB1->setValue(0);
+    }
 }
 
-void MasterLibrary::setPercent(Window, int)
+void MasterLibrary::setPercent(Window window, int percent)
 {
+    if (window == Window::Archive && m_archiveForm)
+        m_archiveForm->EPB1->setValue(percent);
 }
 
 void MasterLibrary::showError(const QString &text, Sound sound)

@@ -9,6 +9,7 @@
 #include "zip/ZipOperations.h"
 #include "zip/ZipProgressSink.h"
 
+class TArchiveForm;
 class TMasterFrm;
 
 // The library as the main window holds it: the data module with its title store and performers,
@@ -26,6 +27,9 @@ public:
     TAlbList &albums() { return m_albums; }
     TLibraryViews &views() { return m_views; }
     TZipOperations &zip() { return m_zip; }
+    // The archive window whose bars and Cancel follow archive extraction; it must outlive the
+    // link (or be unset).
+    void setArchiveForm(TArchiveForm *form) { m_archiveForm = form; }
 
     // Deferred start-up, in this order.
     void loadCategories();
@@ -71,4 +75,5 @@ private:
     TAlbList m_albums;
     TLibraryViews m_views;
     TZipOperations m_zip;
+    TArchiveForm *m_archiveForm = nullptr;
 };

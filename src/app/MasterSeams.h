@@ -2,6 +2,7 @@
 
 #include "VerbCommand.h"
 
+#include <QString>
 #include <QtGlobal>
 #include <functional>
 #include <optional>
@@ -36,6 +37,8 @@ struct MasterSeams
     std::function<void(qint32 key, bool plugIn)> playTitle;
     std::function<void(qint32 key)> mailTitle;
     std::function<void()> refreshListings;
+    // The caption of the active category tab; files dropped on the window go to that category.
+    std::function<QString()> activeCategoryCaption;
 
     // Messages from other processes.
     std::function<void(int permille)> setPlayPosition; // only acts while playing

@@ -321,3 +321,97 @@ TEST(Processes, TheLibraryIsHeldWhileRunningAndPackedAtShutdown)
     EXPECT_TRUE(listing.contains("\tWindows default\tUnknown\tTitle 1\t")) << listing.toStdString();
     EXPECT_EQ(listing.count('\n'), 1) << listing.toStdString();
 }
+
+TEST(Processes, ASecondStartAddsItsFilesToTheRunningLibraryInOrder)
+{
+    Install inst;
+    ASSERT_TRUE(inst.ok());
+    // Real-sized tunes: one track of notes, 120 beats at the default tempo (72 s).
+    QByteArray track;
+    for (int i = 0; i < 120; ++i)
+        track.append("\x00\x90\x3c\x40\x60\x80\x3c\x00", 8);
+    track.append("\x00\xff\x2f\x00", 4);
+    QByteArray smf("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk", 18);
+    for (int shift : {24, 16, 8, 0})
+        smf.append(char(track.size() >> shift));
+    smf += track;
+    QStringList paths;
+    for (const char *name : {"work/Third_Song.mid", "work/first.mid", "work/Second.MID"}) {
+        const QString path = inst.root() + "/" + name;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(smf);
+        paths << path;
+    }
+
+    Watched first(inst.start({}));
+    ASSERT_TRUE(first.waitFor(kReady)) << first.output().toStdString();
+    Watched second(inst.start({"Z" + paths[0], "Z" + paths[1], "Z" + paths[2]}));
+    ASSERT_TRUE(second.process().waitForFinished(10000));
+    EXPECT_EQ(second.process().exitCode(), 0);
+    ASSERT_TRUE(first.waitFor("command 3: "));
+    ASSERT_TRUE(first.endsWith(SIGTERM));
+
+    QProcess list;
+    list.start(inst.builtTool("tools/tvlib/tvlib"), {"--folder", inst.programFolder(), "list"});
+    ASSERT_TRUE(list.waitForFinished(10000));
+    EXPECT_EQ(list.exitCode(), 0) << list.readAllStandardError().toStdString();
+    const QStringList lines =
+        QString::fromUtf8(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    const QStringList titles = {"Third Song", "first", "Second"};
+    for (int i = 0; i < 3; ++i) {
+        const QStringList fields = lines[i].split('\t');
+        ASSERT_GE(fields.size(), 6) << lines[i].toStdString();
+        EXPECT_EQ(fields[0], QString::number(i + 1));
+        EXPECT_EQ(fields[1], "Windows default");
+        EXPECT_EQ(fields[2], "Unknown");
+        EXPECT_EQ(fields[3], titles[i]);
+        EXPECT_EQ(fields[4], "1:12");
+        EXPECT_EQ(fields[5], paths[i]);
+    }
+}
+
+TEST(Processes, TvlibImportPrintsAStatusPerFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path() + "/";
+    // One note of five quarters (3 s at the default tempo).
+    QByteArray smf("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk\0\0\0\x0d\0\x90\x3c\x40\x83\x60\x80\x3c"
+                   "\0\0\xff\x2f\0",
+                   35);
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(root + name);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return root + name;
+    };
+    const QString good = write("Good_One.mid", smf), text = write("text.mid", "words");
+    const QString other = write("notes.txt", smf);
+    QDir().mkpath(root + "lib");
+    QString build = qEnvironmentVariable("TV_BUILD_DIR");
+    const auto tvlib = [&](const QStringList &args, QString *out) {
+        QProcess p;
+        p.start(build + "/tools/tvlib/tvlib", QStringList{"--folder", root + "lib"} + args);
+        p.waitForFinished(10000);
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+        return p.exitCode();
+    };
+    QString out;
+    EXPECT_EQ(tvlib({"import", "--category", "Mine", "--artist", "Bach, Johann S.", good, text,
+                     other, root + "missing.mid"},
+                    &out),
+              1);
+    EXPECT_EQ(out.toStdString(), ("OK\t" + good + "\n" + text + " is not MIDI file, has 5 bytes\t" +
+                                  text + "\nNot a MIDI file or ZIP archive by its name\t" + other +
+                                  "\nNo such file\t" + root + "missing.mid\n")
+                                     .toStdString());
+    EXPECT_EQ(tvlib({"import", "--no-duplicates", good}, &out), 1);
+    EXPECT_EQ(out, "Duplicate\t" + good + "\n");
+    EXPECT_EQ(tvlib({"list"}, &out), 0);
+    EXPECT_TRUE(out.startsWith("1\tMine\tJohann S. Bach\tGood One\t0:03\t" + good + "\t"))
+        << out.toStdString();
+    EXPECT_EQ(out.count('\n'), 1);
+}

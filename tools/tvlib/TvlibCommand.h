@@ -26,3 +26,4 @@ int cmdCheck(const TvlibArgs &args);
 int cmdDelete(const TvlibArgs &args);
 int cmdPack(const TvlibArgs &args);
 int cmdDuration(const TvlibArgs &args);
+int cmdImport(const TvlibArgs &args);

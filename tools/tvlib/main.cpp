@@ -20,6 +20,11 @@ const TvlibCommand kCommands[] = {
     {"pack", "pack                 remove deleted titles from the library files", cmdPack},
     {"duration", "duration FILE...     per file: kind, whole seconds and path, tab-separated",
      cmdDuration},
+    {"import",
+     "import [--category NAME] [--artist \"Last, First\"] [--no-duplicates] FILE...\n"
+     "                       import MIDI files and ZIP archives; per file: status, a tab, the "
+     "path",
+     cmdImport},
 };
 
 int usage(FILE *to)
