@@ -1,5 +1,6 @@
 #include "AppConstants.h"
 #include "HandOver.h"
+#include "LibraryWindow.h"
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
 #include "SignalWatcher.h"
@@ -24,6 +25,7 @@ int main(int argc, char **argv)
     SignalWatcher terminationSignals;
     TMasterFrm master({ProgramFolder::locate(), arguments, {}});
     MasterLibrary library(master);
+    LibraryWindow libraryWindow(master, library);
     QObject::connect(&terminationSignals, &SignalWatcher::terminationRequested, &master,
                      &TMasterFrm::forceClose);
     master.show();

@@ -59,8 +59,7 @@ public:
     }
 };
 
-void setUpView(QAbstractItemView *view, QStandardItemModel *model,
-               QItemSelectionModel *selection)
+void setUpView(QAbstractItemView *view, QStandardItemModel *model, QItemSelectionModel *selection)
 {
     view->setModel(model);
     view->setSelectionModel(selection);
@@ -95,11 +94,10 @@ TExtListView::TExtListView(QWidget *parent)
     m_icons->setWordWrap(true);
     m_stack->addWidget(m_report);
     m_stack->addWidget(m_icons);
-    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_report),
-                                    static_cast<QAbstractItemView *>(m_icons)}) {
+    for (QAbstractItemView *view :
+         {static_cast<QAbstractItemView *>(m_report), static_cast<QAbstractItemView *>(m_icons)}) {
         view->viewport()->installEventFilter(this);
         view->installEventFilter(this);
-        connect(view, &QAbstractItemView::clicked, this, &TExtListView::itemClicked);
     }
 }
 
@@ -141,14 +139,14 @@ int TExtListView::count() const
 int TExtListView::addItem(int tag, const QString &caption)
 {
     QList<QStandardItem *> row;
-    auto *first = new QStandardItem(m_style == ViewStyle::Report ? m_smallIcon : m_largeIcon,
-                                    caption);
+    auto *first =
+        new QStandardItem(m_style == ViewStyle::Report ? m_smallIcon : m_largeIcon, caption);
     first->setData(tag, kTagRole);
     row << first;
     for (int c = 1; c < m_model->columnCount(); ++c) {
         auto *cell = new QStandardItem;
-        cell->setTextAlignment(Qt::Alignment(
-            m_model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt()));
+        cell->setTextAlignment(
+            Qt::Alignment(m_model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt()));
         row << cell;
     }
     for (QStandardItem *cell : row)
@@ -220,8 +218,8 @@ void TExtListView::selectOnly(int row)
         m_selection->clearSelection();
         return;
     }
-    m_selection->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::ClearAndSelect |
-                                                             QItemSelectionModel::Rows);
+    m_selection->setCurrentIndex(m_model->index(row, 0),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TExtListView::clearSelection()
@@ -256,6 +254,8 @@ bool TExtListView::eventFilter(QObject *watched, QEvent *event)
             view->viewport()->removeEventFilter(this);
             QApplication::sendEvent(view->viewport(), event);
             view->viewport()->installEventFilter(this);
+            if (button == Qt::LeftButton)
+                emit itemClicked();
             emit mouseReleased(button, modifiers, pos);
             return true;
         }

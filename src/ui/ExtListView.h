@@ -56,6 +56,7 @@ public:
     QListView *iconView() const { return m_icons; }
 
 signals:
+    // A left-button release anywhere in the list, after the selection followed it.
     void itemClicked();
     void itemDoubleClicked();
     void mouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint listPos);
