@@ -17,6 +17,8 @@ const QString LibraryTabs::kAllCategoriesCaption = QStringLiteral("   ALL CATEGO
 
 namespace {
 
+// Album names widen the name column beyond this so that they stay readable.
+constexpr int kNameColumnWidth = 40;
 const QString kGridHint = QStringLiteral("|Right mouse click for pop-up menu");
 
 QLabel *makeStrip(const QString &caption, QWidget *parent)
@@ -74,7 +76,7 @@ LibraryTabs::LibraryTabs(QFrame *albumPanel, QFrame *categoryPanel, TMyStringGri
     AllAlbLV->setObjectName(QStringLiteral("AllAlbLV"));
     AllAlbLV->setColumns(
         {QStringLiteral("Name"), QStringLiteral("Titles"), QStringLiteral("Duration")},
-        {40, 37, 156}, {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignHCenter});
+        {kNameColumnWidth, 37, 156}, {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignHCenter});
     albumColumn->addWidget(Panel3);
     albumColumn->addWidget(AllAlbLV, 1);
     Albums->addPage(albumList, kAllAlbumsCaption, QStringLiteral("View, edit and play albums"));
@@ -292,6 +294,7 @@ void LibraryTabs::addAlbumPage(int key, const QString &tabCaption, const QString
     const int row = AllAlbLV->addItem(key, name);
     AllAlbLV->setSubItem(row, 1, QStringLiteral("0"));
     AllAlbLV->setSubItem(row, 2, QStringLiteral("0:00"));
+    AllAlbLV->fitColumn(0, kNameColumnWidth);
     m_albumPages << page;
     emit albumViewMade(page.view);
 }
@@ -303,6 +306,7 @@ void LibraryTabs::renameAlbumPage(int key, const QString &tabCaption, const QStr
         return;
     Albums->setTabText(Albums->indexOf(p->sheet), tabCaption);
     AllAlbLV->setCaption(AllAlbLV->rowOfTag(key), name);
+    AllAlbLV->fitColumn(0, kNameColumnWidth);
 }
 
 void LibraryTabs::removeAlbumPage(int key)

@@ -115,6 +115,13 @@ void TExtListView::setColumns(const QStringList &captions, const QList<int> &wid
     }
 }
 
+void TExtListView::fitColumn(int column, int minimum)
+{
+    m_report->resizeColumnToContents(column);
+    if (m_report->columnWidth(column) < minimum)
+        m_report->setColumnWidth(column, minimum);
+}
+
 void TExtListView::setItemIcons(const QIcon &small, const QIcon &large)
 {
     m_smallIcon = small;

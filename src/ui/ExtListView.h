@@ -28,6 +28,8 @@ public:
 
     void setColumns(const QStringList &captions, const QList<int> &widths,
                     const QList<Qt::Alignment> &alignments);
+    // Widens (never narrows below `minimum`) a report column to its widest text.
+    void fitColumn(int column, int minimum);
     void setItemIcons(const QIcon &small, const QIcon &large);
 
     ViewStyle viewStyle() const { return m_style; }
