@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -493,8 +494,28 @@ TEST_F(LibraryWindowTest, StateIsKeptAfterARestart)
     tabs().CheckBox1->click();
     EXPECT_EQ(tabs().AllAlbLV->viewStyle(), TExtListView::ViewStyle::LargeIcon);
 
+    // The last row of "Road trip" dragged before its first.
+    clickTab(tabs().Albums, 2);
+    TMyStringGridView *album = tabs().shownAlbumView();
+    clickGridRow(album, 3);
+    std::unique_ptr<QMimeData> mime(album->createDragMime());
+    album->grid()->SaveSelection();
+    const QPoint first = album->visualRect(album->model()->index(0, 1)).center();
+    QDragEnterEvent enter(first, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(album->viewport(), &enter);
+    QDragMoveEvent move(first, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(album->viewport(), &move);
+    QDropEvent drop(QPointF(first), Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(album->viewport(), &drop);
+    const QStringList reordered = {QString::number(m_folk[0]), QString::number(m_rock[0]),
+                                   QString::number(m_rock[2])};
+    QStringList keys;
+    album->grid()->AllKeys(keys);
+    ASSERT_EQ(keys, reordered);
+
     restartProgram();
     LibraryTabs &t = tabs();
+    keys.clear();
     EXPECT_FALSE(m_window->showCategoryTabs());
     EXPECT_EQ(menus().CategorySummaryOnly->text(), "Show all category tabs");
     ASSERT_EQ(t.Categories->count(), 4);
@@ -506,6 +527,8 @@ TEST_F(LibraryWindowTest, StateIsKeptAfterARestart)
     EXPECT_EQ(t.AllCatPT->text(), "6 titles  ---  1:22:15");
     ASSERT_EQ(t.AllAlbLV->count(), 2);
     EXPECT_EQ(t.AllAlbLV->subItem(0, 1), "2");
+    m_library->albums().gridOfKey(t.AllAlbLV->tagAt(1))->AllKeys(keys);
+    EXPECT_EQ(keys, reordered);
     IniFile ini(folder() + "Tunevarium.ini");
     EXPECT_EQ(ini.readInteger("Format", "TabActiveColor", 0), 0x804020);
 
