@@ -440,6 +440,8 @@ Settings TMasterFrm::currentSettings() const
     s.left = pos().x();
     s.height = height();
     s.width = width();
+    if (m_seams.windowSettings)
+        m_seams.windowSettings(s);
     return s;
 }
 

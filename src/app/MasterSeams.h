@@ -3,6 +3,7 @@
 #include "VerbCommand.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
 #include <optional>
@@ -11,6 +12,11 @@
 // unset hook means its subsystem does not exist in this build, and the step is skipped
 // without any message claiming it was done. Hooks are set before the main window is shown;
 // registerDocumentType, which runs while the window is created, comes with its options.
+struct Settings;
+
+// How titles handed to play are played: at once, or through the play menu at the cursor.
+enum class PlayRequest { Play, OfferMenu };
+
 struct MasterSeams
 {
     // Window creation: re-register the document type and its shell verbs.
@@ -39,6 +45,11 @@ struct MasterSeams
     std::function<void()> refreshListings;
     // The caption of the active category tab; files dropped on the window go to that category.
     std::function<QString()> activeCategoryCaption;
+    // Title keys in decimal, in display order, from the library window.
+    std::function<void(const QStringList &keys, PlayRequest request)> playKeys;
+
+    // The state of windows other than the main window, laid over the settings written at exit.
+    std::function<void(Settings &)> windowSettings;
 
     // Messages from other processes.
     std::function<void(int permille)> setPlayPosition; // only acts while playing

@@ -1,5 +1,6 @@
 #include "AppConstants.h"
 #include "HandOver.h"
+#include "LibraryWindow.h"
 #include "MasterAcquisition.h"
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
@@ -25,6 +26,7 @@ int main(int argc, char **argv)
     SignalWatcher terminationSignals;
     TMasterFrm master({ProgramFolder::locate(), arguments, {}});
     MasterLibrary library(master);
+    LibraryWindow libraryWindow(master, library);
     MasterAcquisition acquisition(master, library);
     QObject::connect(&terminationSignals, &SignalWatcher::terminationRequested, &master,
                      &TMasterFrm::forceClose);

@@ -1,0 +1,569 @@
+#include "app/LibraryWindow.h"
+#include "app/MasterFrm.h"
+#include "app/MasterLibrary.h"
+#include "app/SplashFrm.h"
+#include "platform/IniFile.h"
+#include "ui/ExtListView.h"
+#include "ui/ExtPageControl.h"
+#include "ui/MyStringGridView.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <functional>
+#include <gtest/gtest.h>
+
+// Failed comparisons of texts print the texts.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// A main window with its library and library window on a program folder of its own, started
+// as the program starts, and closed (saving everything) as the program closes.
+class LibraryWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_program.isValid() && m_runtime.isValid());
+        m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+        QFile ini(folder() + "Tunevarium.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Initialization]\nInitialized=1\n[Setup]\nConfirmBeforeExit=0\n"
+                  "RemindToScan=0\n[Format]\nTop=20\nLeft=20\nWidth=900\nHeight=560\n"
+                  "AlbPanelWidth=260\n");
+    }
+    void TearDown() override
+    {
+        closeProgram();
+        qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
+    }
+
+    QString folder() const { return m_program.path() + "/"; }
+
+    void startProgram(MasterSeams seams = {})
+    {
+        m_frame = std::make_unique<TMasterFrm>(MasterOptions{{folder(), true}, {}, seams});
+        m_library = std::make_unique<MasterLibrary>(*m_frame);
+        m_window = std::make_unique<LibraryWindow>(*m_frame, *m_library);
+        QSignalSpy done(m_frame.get(), &TMasterFrm::startupFinished);
+        m_frame->show();
+        ASSERT_TRUE(done.wait(5000));
+        if (TSplashFrm *splash = m_frame->splash())
+            splash->close();
+        QApplication::processEvents();
+    }
+    void closeProgram()
+    {
+        if (!m_frame)
+            return;
+        m_frame->close();
+        m_window.reset();
+        m_library.reset();
+        m_frame.reset();
+    }
+    void restartProgram(MasterSeams seams = {})
+    {
+        closeProgram();
+        startProgram(std::move(seams));
+    }
+
+    int addTitle(const QString &title, const QString &category, int seconds)
+    {
+        const int categoryKey = m_library->categories().getOrCreate(category);
+        const int performerKey = m_library->DMM2().performerList()->getOrCreate("Ann", "Player");
+        const QString source = m_runtime.filePath("packed.zip");
+        QFile f(source);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        return m_library->DMM2().addTitle(source, title, AppendMode::Quiet, 45000.5, seconds,
+                                          performerKey, categoryKey, "/music/" + title + ".mid");
+    }
+    // Makes the album (when missing) and puts the titles in it, in this order.
+    int addAlbum(const QString &name, const QList<int> &titles)
+    {
+        TAlbList &albums = m_library->albums();
+        const int key = albums.getOrCreate(name);
+        LibraryTabs &t = tabs();
+        const int before = t.Albums->currentIndex();
+        t.Albums->setCurrentIndex(t.albumPageIndex(key));
+        for (auto it = titles.rbegin(); it != titles.rend(); ++it)
+            EXPECT_TRUE(
+                albums.addTitles(AlbumDropTarget::AlbumGrid, -1, -1, {QString::number(*it)}));
+        t.Albums->setCurrentIndex(before);
+        return key;
+    }
+    // Three categories, two albums.
+    void addSmallLibrary()
+    {
+        m_rock = {addTitle("Highway", "Rock", 200), addTitle("Thunder", "Rock", 65),
+                  addTitle("Stone", "Rock", 3605)};
+        m_jazz = {addTitle("Blue in Green", "Jazz", 330), addTitle("So What", "Jazz", 545)};
+        m_folk = {addTitle("Scarborough", "Folk", 190)};
+        m_library->categories().finishAllGrids();
+        addAlbum("Evening", {m_jazz[0], m_rock[1]});
+        addAlbum("Road trip", {m_rock[0], m_rock[2], m_folk[0]});
+        m_window->CategoriesChange();
+        m_window->AlbumsChange();
+    }
+
+    void openCategory(int index) { clickTab(tabs().Categories, index); }
+    void markCategoryRow(int index, int row)
+    {
+        clickTab(tabs().Categories, index);
+        clickGridRow(tabs().activeCategoryView(), row);
+    }
+    // A click marks one row and anchors it; Ctrl+click then inverts it: no mark is left.
+    void unmarkCategoryRows(int index)
+    {
+        clickTab(tabs().Categories, index);
+        TMyStringGridView *view = tabs().activeCategoryView();
+        clickGridRow(view, 1);
+        clickGridRow(view, 1, Qt::LeftButton, Qt::ControlModifier);
+        ASSERT_EQ(view->grid()->SelectedCount(), 0);
+    }
+    void openAlbum(int index) { clickTab(tabs().Albums, index); }
+    void markAlbumRow(int index, int row)
+    {
+        clickTab(tabs().Albums, index);
+        clickGridRow(tabs().shownAlbumView(), row);
+    }
+    void selectListAlbum(int row)
+    {
+        clickTab(tabs().Albums, 0);
+        clickAlbumItem(row);
+    }
+    void clearListSelection()
+    {
+        clickTab(tabs().Albums, 0);
+        tabs().AllAlbLV->clearSelection();
+        clickTab(tabs().Albums, 0);
+    }
+
+    LibraryTabs &tabs() { return m_window->tabs(); }
+    LibraryMenus &menus() { return m_window->menus(); }
+
+    void clickTab(TExtPageControl *control, int index, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTabBar *bar = control->tabBar();
+        ASSERT_TRUE(bar->isTabVisible(index));
+        QTest::mouseClick(bar, button, {}, bar->tabRect(index).center());
+        QApplication::processEvents();
+    }
+    void clickGridRow(TMyStringGridView *view, int row, Qt::MouseButton button = Qt::LeftButton,
+                      Qt::KeyboardModifiers modifiers = {})
+    {
+        const QRect cell = view->visualRect(view->model()->index(row - 1, 0));
+        QTest::mouseClick(view->viewport(), button, modifiers, cell.center());
+        QApplication::processEvents();
+    }
+    QPoint albumItemPoint(int row)
+    {
+        QTreeView *report = tabs().AllAlbLV->reportView();
+        const QRect r = report->visualRect(report->model()->index(row, 0));
+        return r.center();
+    }
+    void clickAlbumItem(int row, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTreeView *report = tabs().AllAlbLV->reportView();
+        QTest::mouseClick(report->viewport(), button, {}, albumItemPoint(row));
+        QApplication::processEvents();
+    }
+    void sendMouse(QWidget *w, QEvent::Type type, QPoint local, Qt::MouseButtons buttons)
+    {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, QPointF(local), QPointF(w->mapToGlobal(local)), button, buttons, {});
+        QApplication::sendEvent(w, &e);
+    }
+
+    QTemporaryDir m_program;
+    QTemporaryDir m_runtime;
+    QByteArray m_savedRuntime;
+    std::unique_ptr<TMasterFrm> m_frame;
+    std::unique_ptr<MasterLibrary> m_library;
+    std::unique_ptr<LibraryWindow> m_window;
+    QList<int> m_rock, m_jazz, m_folk;
+};
+
+TEST_F(LibraryWindowTest, EveryCategoryAndAlbumIsATabWithItsTotals)
+{
+    startProgram();
+    addSmallLibrary();
+    LibraryTabs &t = tabs();
+
+    ASSERT_EQ(t.Categories->count(), 4);
+    EXPECT_EQ(t.Categories->tabText(0), "   ALL CATEGORIES   ");
+    EXPECT_EQ(t.Categories->TabHints[0], "View all titles");
+    // Categories come in creation order; the hint and the "View all" entry name them.
+    EXPECT_EQ(t.Categories->tabText(1), "  Rock  ");
+    EXPECT_EQ(t.Categories->TabHints[1], "View all \"Rock\" titles");
+    EXPECT_EQ(t.ViewAllCB->itemText(2), "View all \"Jazz\" titles");
+    EXPECT_EQ(t.AllCatPT->text(), "6 titles  ---  1:22:15");
+    const int rock = m_library->categories().keyOfName("Rock");
+    EXPECT_EQ(t.categoryStripText(rock), "3 titles  ---  1:04:30");
+
+    ASSERT_EQ(t.Albums->count(), 3);
+    EXPECT_EQ(t.Albums->tabText(0), "  ALL ALBUMS  ");
+    EXPECT_EQ(t.Albums->tabText(1), " Evening         ");
+    ASSERT_EQ(t.AllAlbLV->count(), 2);
+    EXPECT_EQ(t.AllAlbLV->caption(1), "Road trip");
+    EXPECT_EQ(t.AllAlbLV->subItem(1, 1), "3");
+    EXPECT_EQ(t.AllAlbLV->subItem(1, 2), "1:06:35");
+    EXPECT_EQ(t.albumStripText(t.AllAlbLV->tagAt(1)), "3 titles  ---  1:06:35");
+
+    // A "View all" entry opens its category's tab.
+    t.ViewAllCB->setCurrentIndex(2);
+    emit t.ViewAllCB->activated(2);
+    EXPECT_EQ(t.Categories->tabText(t.Categories->currentIndex()), "  Jazz  ");
+    EXPECT_EQ(t.ViewAllCB->currentIndex(), 2);
+    clickTab(t.Categories, 0);
+    EXPECT_EQ(t.ViewAllCB->currentIndex(), 0);
+
+    // The sort items act on the active page's grid.
+    clickTab(t.Categories, 1);
+    TMyStringGrid &grid = *m_library->categories().gridOfKey(rock);
+    m_window->menus().Duration1->trigger();
+    EXPECT_EQ(grid.Cells(1, 1), "Thunder");
+    EXPECT_EQ(grid.Cells(1, 3), "Stone");
+}
+
+// What the enabled state of the menus must be on each side's tabs.
+struct MenuCase
+{
+    const char *name;
+    std::function<void(LibraryWindowTest &)> act;
+    QMap<QString, bool> enabled; // object name of an item -> enabled
+    bool titles;                 // the Titles menu
+};
+
+TEST_F(LibraryWindowTest, MenuStatesFollowTheActiveTab)
+{
+    startProgram();
+    addSmallLibrary();
+    m_library->categories().getOrCreate("Empty");
+
+    const QStringList catTitles = {"Titlesselected4", "Titlesselected5",  "Titlesselected6",
+                                   "Titlesselected8", "Titlesselected10", "Titlesselected12"};
+    const QStringList catActive = {"Category2", "Categoryselected2", "Categoryselected1",
+                                   "Activecategory2", "Activecategory3"};
+    const QStringList albTitles = {"Titlesselected3", "Titlesselected7",  "Titlesselected1",
+                                   "Titlesselected2", "Titlesselected11", "Titlesselected9"};
+    const QStringList albSelected = {"Albumselected4", "Albumselected1", "Albumselected2",
+                                     "Albumselected3", "Albumselected5", "Albumsselected1",
+                                     "Rename1",        "Delete2"};
+    auto with = [](std::initializer_list<std::pair<QStringList, bool>> groups,
+                   std::initializer_list<std::pair<const char *, bool>> single = {}) {
+        QMap<QString, bool> m;
+        for (const auto &[names, on] : groups)
+            for (const QString &n : names)
+                m[n] = on;
+        for (const auto &[n, on] : single)
+            m[QString::fromLatin1(n)] = on;
+        return m;
+    };
+    const MenuCase cases[] = {
+        {"all categories, the first title marked", [this](LibraryWindowTest &) { openCategory(0); },
+         with({{catTitles, true}, {catActive, false}}, {{"Category1", true},
+                                                        {"Renameexisting1", false},
+                                                        {"Delete3", true},
+                                                        {"Activecategory1", false}}),
+         true},
+        {"all categories, marks taken away", [this](LibraryWindowTest &) { unmarkCategoryRows(0); },
+         with({{catTitles, false}, {catActive, false}}, {{"Category1", true}}), false},
+        {"a category, a title marked", [this](LibraryWindowTest &) { markCategoryRow(2, 2); },
+         with({{catTitles, true}, {catActive, true}}, {{"Category1", false},
+                                                       {"Renameexisting1", true},
+                                                       {"Delete3", true},
+                                                       {"Activecategory1", true}}),
+         true},
+        {"an empty category", [this](LibraryWindowTest &) { openCategory(4); },
+         with({{catTitles, false}, {catActive, true}}, {{"Category1", false}}), false},
+        {"all albums, no album selected", [this](LibraryWindowTest &) { clearListSelection(); },
+         with({{albTitles, false}, {albSelected, false}}), false},
+        {"all albums, an album selected", [this](LibraryWindowTest &) { selectListAlbum(1); },
+         with({{albTitles, false}, {albSelected, true}}), false},
+        {"an album, nothing marked", [this](LibraryWindowTest &) { openAlbum(1); },
+         with({{albTitles, false}, {albSelected, true}}), false},
+        {"an album, a title marked", [this](LibraryWindowTest &) { markAlbumRow(2, 3); },
+         with({{albTitles, true}, {albSelected, true}}), true},
+    };
+    for (const MenuCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act(*this);
+        for (auto it = c.enabled.begin(); it != c.enabled.end(); ++it) {
+            QAction *item = m_frame->findChild<QAction *>(it.key());
+            ASSERT_NE(item, nullptr) << qPrintable(it.key());
+            EXPECT_EQ(item->isEnabled(), it.value()) << qPrintable(it.key());
+        }
+        EXPECT_EQ(m_frame->Title1->menuAction()->isEnabled(), c.titles);
+    }
+}
+
+TEST_F(LibraryWindowTest, TabVisibilityToggles)
+{
+    startProgram();
+    LibraryTabs &t = tabs();
+    // Only the summary tabs: the flag and the caption change, nothing else.
+    menus().Albumsummaryonly1->trigger();
+    EXPECT_FALSE(m_window->showAlbumTabs());
+    EXPECT_EQ(menus().Albumsummaryonly1->text(), "Show all album tabs");
+    menus().Albumsummaryonly1->trigger();
+    EXPECT_EQ(menus().Albumsummaryonly1->text(), "Show album summary tab only");
+
+    addSmallLibrary();
+    clickTab(t.Albums, 2);
+    ASSERT_EQ(t.Albums->currentIndex(), 2);
+    menus().Albumsummaryonly1->trigger();
+    EXPECT_EQ(t.Albums->currentIndex(), 0);
+    EXPECT_FALSE(t.Albums->tabBar()->isTabVisible(1));
+    EXPECT_FALSE(t.Albums->tabBar()->isTabVisible(2));
+
+    // A double-click (or Enter) in the album list shows that album's tab alone.
+    QTreeView *report = t.AllAlbLV->reportView();
+    clickAlbumItem(1);
+    QTest::mouseDClick(report->viewport(), Qt::LeftButton, {}, albumItemPoint(1));
+    EXPECT_EQ(t.Albums->currentIndex(), 2);
+    EXPECT_TRUE(t.Albums->tabBar()->isTabVisible(2));
+    EXPECT_FALSE(t.Albums->tabBar()->isTabVisible(1));
+    clickTab(t.Albums, 0);
+    EXPECT_FALSE(t.Albums->tabBar()->isTabVisible(2)) << "back on the list, hidden again";
+    clickAlbumItem(0);
+    QTest::keyClick(report, Qt::Key_Return);
+    EXPECT_EQ(t.Albums->currentIndex(), 1);
+
+    clickTab(t.Categories, 3);
+    menus().CategorySummaryOnly->trigger();
+    EXPECT_EQ(t.Categories->currentIndex(), 0);
+    EXPECT_EQ(menus().CategorySummaryOnly->text(), "Show all category tabs");
+    for (int i = 1; i < 4; ++i)
+        EXPECT_FALSE(t.Categories->tabBar()->isTabVisible(i));
+    // New categories follow the flag.
+    addTitle("Waltz", "Classical", 100);
+    EXPECT_FALSE(t.Categories->tabBar()->isTabVisible(4));
+    menus().CategorySummaryOnly->trigger();
+    for (int i = 1; i < 5; ++i)
+        EXPECT_TRUE(t.Categories->tabBar()->isTabVisible(i));
+}
+
+TEST_F(LibraryWindowTest, SeparatorLeavesEachPanelAtLeast140Pixels)
+{
+    startProgram();
+    QFrame *sep = m_frame->Separator;
+    struct Drag
+    {
+        const char *name;
+        int dx;
+    };
+    const Drag drags[] = {{"far right", 2000}, {"far left", -2000}, {"a little right", 30}};
+    for (const Drag &d : drags) {
+        SCOPED_TRACE(d.name);
+        const int alb = m_frame->AlbPanel->width();
+        const int cat = m_frame->CatPanel->width();
+        const QPoint start(2, sep->height() / 2);
+        sendMouse(sep, QEvent::MouseButtonPress, start, Qt::LeftButton);
+        sendMouse(sep, QEvent::MouseMove, start + QPoint(d.dx / 100, 0), Qt::LeftButton);
+        ASSERT_NE(m_window->separatorBar(), nullptr);
+        EXPECT_TRUE(m_window->separatorBar()->isVisible());
+        sendMouse(sep, QEvent::MouseMove, start + QPoint(d.dx, 0), Qt::LeftButton);
+        sendMouse(sep, QEvent::MouseButtonRelease, start + QPoint(d.dx, 0), Qt::NoButton);
+        EXPECT_EQ(m_window->separatorBar(), nullptr);
+        m_frame->DBPanel->layout()->activate();
+        QApplication::processEvents();
+        EXPECT_GE(m_frame->AlbPanel->width(), 140);
+        EXPECT_GE(m_frame->CatPanel->width(), 140);
+        EXPECT_EQ(m_frame->AlbPanel->width() + m_frame->CatPanel->width(), alb + cat);
+        if (d.dx > 0 && d.dx < 100) {
+            EXPECT_EQ(m_frame->AlbPanel->width(), alb + d.dx);
+        }
+        EXPECT_EQ(sep->x(), m_frame->AlbPanel->geometry().right() + 1);
+    }
+    EXPECT_EQ(m_frame->AlbPanel->x(), 5);
+}
+
+TEST_F(LibraryWindowTest, AlbumPopupOnTheAlbumList)
+{
+    startProgram();
+    QMenu *popup = menus().AlbPopUp;
+    auto itemsFor = [this](const QList<QAction *> &sources) {
+        return menus().popupItemsFor(menus().AlbPopUp, sources);
+    };
+    auto openPopup = [&] {
+        QTest::mouseClick(tabs().AllAlbLV->reportView()->viewport(), Qt::RightButton, {},
+                          QPoint(20, 60));
+        QApplication::processEvents();
+        EXPECT_TRUE(popup->isVisible());
+    };
+    openPopup();
+    ASSERT_EQ(itemsFor(menus().allAlbumItems()).size(), 5);
+    for (QAction *a : itemsFor(menus().allAlbumItems()))
+        EXPECT_FALSE(a->isEnabled()) << qPrintable(a->objectName());
+    popup->close();
+
+    addSmallLibrary();
+    openPopup();
+    for (QAction *a : itemsFor(menus().allAlbumItems()))
+        EXPECT_TRUE(a->isEnabled()) << qPrintable(a->objectName());
+    for (QAction *a : itemsFor(menus().albumTitleItems()))
+        EXPECT_FALSE(a->isEnabled()) << "titles selected on the list page";
+    popup->close();
+
+    // On an album tab with a marked title the pop-up follows the Album menu.
+    clickTab(tabs().Albums, 1);
+    clickGridRow(tabs().shownAlbumView(), 1);
+    QTest::mouseClick(tabs().Albums->tabBar(), Qt::RightButton, {},
+                      tabs().Albums->tabBar()->tabRect(1).center());
+    EXPECT_TRUE(popup->isVisible());
+    for (QAction *a : itemsFor(menus().albumTitleItems()))
+        EXPECT_TRUE(a->isEnabled()) << qPrintable(a->objectName());
+    popup->close();
+}
+
+TEST_F(LibraryWindowTest, PlayGoesThroughThePlaySeam)
+{
+    QList<std::pair<QStringList, PlayRequest>> played;
+    MasterSeams seams;
+    seams.playKeys = [&](const QStringList &keys, PlayRequest r) { played.append({keys, r}); };
+    startProgram(std::move(seams));
+    addSmallLibrary();
+    LibraryTabs &t = tabs();
+
+    clickTab(t.Categories, 2); // Jazz, sorted by title
+    TMyStringGridView *view = t.activeCategoryView();
+    clickGridRow(view, 2);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
+                       view->visualRect(view->model()->index(1, 0)).center());
+    ASSERT_EQ(played.size(), 1);
+    EXPECT_EQ(played[0].first, QStringList{QString::number(m_jazz[1])});
+    EXPECT_EQ(played[0].second, PlayRequest::Play);
+    clickGridRow(view, 1, Qt::RightButton);
+    ASSERT_EQ(played.size(), 2);
+    EXPECT_EQ(played[1].second, PlayRequest::OfferMenu);
+
+    clickTab(t.Albums, 2);
+    TMyStringGridView *album = t.shownAlbumView();
+    clickGridRow(album, 3);
+    QTest::keyClick(album, Qt::Key_Return);
+    ASSERT_EQ(played.size(), 3);
+    EXPECT_EQ(played[2].first, QStringList{QString::number(m_folk[0])});
+    EXPECT_EQ(m_window->collectWorkList(), played[2].first) << "albums were used last";
+}
+
+TEST_F(LibraryWindowTest, StateIsKeptAfterARestart)
+{
+    startProgram();
+    addSmallLibrary();
+    menus().CategorySummaryOnly->trigger();
+    menus().Showmusictoolbar1->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(menus().Showmusictoolbar1->text(), "&Show music toolbar");
+    EXPECT_FALSE(m_frame->CommandPanel->isVisible());
+    EXPECT_EQ(m_frame->AlbPanel->y(), 0);
+    QTimer::singleShot(50, [] {
+        auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setCurrentColor(QColor(0x20, 0x40, 0x80));
+        dialog->accept();
+    });
+    menus().Color1->trigger();
+    EXPECT_EQ(tabs().Albums->TabActiveColor(), QColor(0x20, 0x40, 0x80));
+    const QPoint start(2, 40);
+    sendMouse(m_frame->Separator, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    sendMouse(m_frame->Separator, QEvent::MouseButtonRelease, start + QPoint(-50, 0), Qt::NoButton);
+    EXPECT_EQ(m_frame->AlbPanel->width(), 210);
+    tabs().CheckBox1->click();
+    EXPECT_EQ(tabs().AllAlbLV->viewStyle(), TExtListView::ViewStyle::LargeIcon);
+
+    // The last row of "Road trip" dragged before its first.
+    clickTab(tabs().Albums, 2);
+    TMyStringGridView *album = tabs().shownAlbumView();
+    clickGridRow(album, 3);
+    std::unique_ptr<QMimeData> mime(album->createDragMime());
+    album->grid()->SaveSelection();
+    const QPoint first = album->visualRect(album->model()->index(0, 1)).center();
+    QDragEnterEvent enter(first, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(album->viewport(), &enter);
+    QDragMoveEvent move(first, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(album->viewport(), &move);
+    QDropEvent drop(QPointF(first), Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(album->viewport(), &drop);
+    const QStringList reordered = {QString::number(m_folk[0]), QString::number(m_rock[0]),
+                                   QString::number(m_rock[2])};
+    QStringList keys;
+    album->grid()->AllKeys(keys);
+    ASSERT_EQ(keys, reordered);
+
+    restartProgram();
+    LibraryTabs &t = tabs();
+    keys.clear();
+    EXPECT_FALSE(m_window->showCategoryTabs());
+    EXPECT_EQ(menus().CategorySummaryOnly->text(), "Show all category tabs");
+    ASSERT_EQ(t.Categories->count(), 4);
+    EXPECT_FALSE(t.Categories->tabBar()->isTabVisible(2));
+    EXPECT_EQ(menus().Showmusictoolbar1->text(), "&Show music toolbar");
+    EXPECT_FALSE(m_frame->CommandPanel->isVisible());
+    EXPECT_EQ(t.Categories->TabActiveColor(), QColor(0x20, 0x40, 0x80));
+    EXPECT_EQ(m_frame->AlbPanel->width(), 210);
+    EXPECT_EQ(t.AllCatPT->text(), "6 titles  ---  1:22:15");
+    ASSERT_EQ(t.AllAlbLV->count(), 2);
+    EXPECT_EQ(t.AllAlbLV->subItem(0, 1), "2");
+    m_library->albums().gridOfKey(t.AllAlbLV->tagAt(1))->AllKeys(keys);
+    EXPECT_EQ(keys, reordered);
+    IniFile ini(folder() + "Tunevarium.ini");
+    EXPECT_EQ(ini.readInteger("Format", "TabActiveColor", 0), 0x804020);
+
+    menus().Showmusictoolbar1->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(m_frame->CommandPanel->isVisible());
+    EXPECT_EQ(m_frame->AlbPanel->y(), 32);
+}
+
+TEST_F(LibraryWindowTest, ScreenshotOfTheLibraryWindow)
+{
+    startProgram();
+    addSmallLibrary();
+    clickTab(tabs().Albums, 2);
+    clickTab(tabs().Categories, 1);
+    clickGridRow(tabs().activeCategoryView(), 2);
+    QApplication::processEvents();
+    const QImage shot = m_frame->grab().toImage();
+    const QString path = qEnvironmentVariable("TV_BUILD_DIR") + "/library-window.png";
+    ASSERT_TRUE(shot.save(path));
+
+    // The active tabs are filled with the active colour, the others with the inactive one.
+    for (TExtPageControl *control : {tabs().Albums, tabs().Categories}) {
+        QTabBar *bar = control->tabBar();
+        auto pixel = [&](int index) {
+            const QPoint p = bar->mapTo(m_frame.get(), bar->tabRect(index).topLeft()) +
+                             QPoint(3, bar->tabRect(index).height() / 2);
+            return QColor(shot.pixel(p));
+        };
+        EXPECT_EQ(pixel(control->currentIndex()), control->TabActiveColor());
+        int inactive = 0;
+        while (inactive == control->currentIndex() || !bar->rect().contains(bar->tabRect(inactive)))
+            ++inactive;
+        EXPECT_EQ(pixel(inactive), control->TabInactiveColor());
+    }
+}
+
+} // namespace
