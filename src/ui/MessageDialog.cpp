@@ -56,9 +56,9 @@ TMessageDialog::TMessageDialog(QWidget *parent) : QDialog(parent)
     auto *buttons = new QHBoxLayout(m_buttonRow);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addStretch();
-    for (const ButtonSpec &spec : kButtonOrder) {
-        auto *b = new QPushButton(tr(spec.caption), m_buttonRow);
-        const Button which = spec.button;
+    for (const ButtonSpec &entry : kButtonOrder) {
+        auto *b = new QPushButton(tr(entry.caption), m_buttonRow);
+        const Button which = entry.button;
         if (which == Help) {
             connect(b, &QPushButton::clicked, this, &TMessageDialog::showHelp);
         } else {
@@ -99,9 +99,9 @@ TMessageDialog::Button TMessageDialog::execute(const QString &text, Type type, B
         it.value()->setVisible(buttons.testFlag(it.key()));
         it.value()->setDefault(false);
     }
-    for (const ButtonSpec &spec : kButtonOrder) {
-        if (buttons.testFlag(spec.button) && spec.button != Help) {
-            first = m_pushButtons.value(spec.button);
+    for (const ButtonSpec &entry : kButtonOrder) {
+        if (buttons.testFlag(entry.button) && entry.button != Help) {
+            first = m_pushButtons.value(entry.button);
             break;
         }
     }
