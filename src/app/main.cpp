@@ -2,6 +2,7 @@
 #include "HandOver.h"
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
+#include "MasterPlayback.h"
 #include "SignalWatcher.h"
 #include "SingleInstance.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char **argv)
     SignalWatcher terminationSignals;
     TMasterFrm master({ProgramFolder::locate(), arguments, {}});
     MasterLibrary library(master);
+    MasterPlayback playback(master, library);
     QObject::connect(&terminationSignals, &SignalWatcher::terminationRequested, &master,
                      &TMasterFrm::forceClose);
     master.show();
