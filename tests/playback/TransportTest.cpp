@@ -1,11 +1,15 @@
 #include "PlaybackFixture.h"
 
 #include "db/MyDB.h"
+#include "db/MyStringGrid.h"
 #include "playback/MyMidi.h"
 #include "playback/Player.h"
+#include "playback/ViewProgFrm.h"
 #include "zip/ZipOperations.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
 using testmidi::Track;
@@ -109,7 +113,7 @@ protected:
     }
 
     // Stores a title made of `bytes` under `key`.
-    void addTitle(std::int32_t key, const testmidi::Bytes &bytes)
+    void addTitle(std::int32_t key, const testmidi::Bytes &bytes, int seconds = 0)
     {
         const QString source = path(QStringLiteral("Source/%1.mid").arg(key));
         ASSERT_TRUE(testmidi::write(source, bytes));
@@ -123,6 +127,8 @@ protected:
         rec.firstName = QStringLiteral("Ann");
         rec.lastName = QStringLiteral("Player");
         rec.categoryName = QStringLiteral("Waltzes");
+        rec.artist = QStringLiteral("Ann Player");
+        rec.duration = seconds;
         ASSERT_TRUE(m_store.append(rec, packed, AppendMode::Quiet))
             << m_store.errorText().toStdString();
     }
@@ -343,6 +349,104 @@ TEST_F(TransportTest, PlayMidiChecksTheFileWhenAsked)
     EXPECT_FALSE(m_player->PlayMIDI(bad, true));
     EXPECT_EQ(m_view.errors, QStringList{bad + QStringLiteral(" is not a valid MIDI file")});
     EXPECT_TRUE(QFile::exists(bad));
+}
+
+class ViewerTest : public TransportTest
+{
+protected:
+    void SetUp() override
+    {
+        TransportTest::SetUp();
+        m_viewer =
+            std::make_unique<TViewProgFrm>(*m_player, [this](std::int32_t key, TitleRec &rec) {
+                return m_store.getRecord(key, rec);
+            });
+    }
+    void TearDown() override
+    {
+        m_viewer.reset();
+        TransportTest::TearDown();
+    }
+    QStringList column(int c)
+    {
+        QStringList out;
+        for (int row = 1; row < m_viewer->grid()->RowCount(); ++row)
+            out << m_viewer->grid()->Cells(c, row);
+        return out;
+    }
+    std::unique_ptr<TViewProgFrm> m_viewer;
+};
+
+TEST_F(ViewerTest, EmptyProgramSaysSo)
+{
+    m_viewer->refresh();
+    EXPECT_EQ(m_viewer->summary()->text(), QStringLiteral("Empty"));
+    EXPECT_EQ(column(1), QStringList{QStringLiteral("No titles in program")});
+    EXPECT_FALSE(m_viewer->shuffleButton()->isEnabled());
+    EXPECT_FALSE(m_viewer->clearButton()->isEnabled());
+}
+
+TEST_F(ViewerTest, RowsShowOrderStateAndTotal)
+{
+    addTitle(1, titleBytes(2), 2);
+    addTitle(2, titleBytes(3), 3);
+    addTitle(3, titleBytes(65), 65);
+    m_player->pendingKeys() = program({1, 2, 3});
+    m_player->PlayTClick();
+    m_player->PlayStep(TPlayProgram::Direction::Forward);
+    m_player->PauseClick();
+    m_viewer->refresh();
+    EXPECT_EQ(column(0), (QStringList{"1", "Paused", "3"}));
+    EXPECT_EQ(column(1), (QStringList{"Song 1", "Song 2", "Song 3"}));
+    EXPECT_EQ(column(2), (QStringList{"Ann Player", "Ann Player", "Ann Player"}));
+    EXPECT_EQ(column(3), (QStringList{"0:02", "0:03", "1:05"}));
+    EXPECT_EQ(m_viewer->summary()->text(), QStringLiteral("3 title(s)  ---  1:10"));
+    EXPECT_TRUE(m_viewer->grid()->IsSelected(2));
+    EXPECT_EQ(m_viewer->grid()->Row(), 2);
+    EXPECT_TRUE(m_viewer->shuffleButton()->isEnabled());
+
+    m_player->PauseClick();
+    m_viewer->refresh();
+    EXPECT_EQ(column(0)[1], QStringLiteral("Playing"));
+}
+
+TEST_F(ViewerTest, ListCommandsActOnTheProgram)
+{
+    for (int k = 1; k <= 3; ++k)
+        addTitle(k, titleBytes(2), 2);
+    m_player->pendingKeys() = program({1, 2, 3});
+    m_player->PlayTClick();
+
+    m_viewer->playRow(3);
+    EXPECT_EQ(m_player->program().currentKey(), 3);
+    EXPECT_EQ(m_midi->mode(), mmPlaying);
+
+    // Deleting the playing last title wraps to the first.
+    m_viewer->deleteRow(3);
+    EXPECT_EQ(m_player->program().program(), program({1, 2}));
+    EXPECT_EQ(m_player->program().currentKey(), 1);
+
+    // Deleting the playing title starts the one after it.
+    m_viewer->deleteRow(1);
+    EXPECT_EQ(m_player->program().currentKey(), 2);
+    EXPECT_EQ(column(0), QStringList{"Playing"});
+
+    m_viewer->clearButton()->click();
+    EXPECT_TRUE(m_player->program().program().isEmpty());
+    EXPECT_EQ(m_midi->mode(), mmPlaying);
+    EXPECT_EQ(m_viewer->summary()->text(), QStringLiteral("Empty"));
+}
+
+TEST_F(ViewerTest, PlacedBesideTheMainWindow)
+{
+    const QRect screen(0, 0, 1280, 1024);
+    m_viewer->open(QRect(10, 100, 600, 400), screen);
+    EXPECT_EQ(m_viewer->geometry().left(), 30);
+    EXPECT_EQ(m_viewer->geometry().width(), 660);
+    m_viewer->close();
+    m_viewer->open(QRect(900, 100, 600, 400), screen);
+    EXPECT_EQ(m_viewer->geometry().left(), 870);
+    EXPECT_EQ(m_viewer->geometry().right(), 1279 - 35);
 }
 
 } // namespace
