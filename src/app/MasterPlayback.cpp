@@ -10,12 +10,17 @@
 #include "playback/MyMidi.h"
 #include "playback/Sequencer.h"
 #include "playback/UnMIDIFrm.h"
+#include "playback/ViewProgFrm.h"
 #include "ui/Hint.h"
+#include "ui/MyStringGridView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDragEnterEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QScreen>
 #include <QSlider>
 #include <QStyle>
 #include <QToolButton>
@@ -34,6 +39,9 @@ MasterPlayback::MasterPlayback(TMasterFrm &master, MasterLibrary &library)
         TPlayer::Folders{folders.programFolder, folders.tempTune, folders.tempTrash},
         [&master] { return master.cancelFlag(); });
     m_unavailable = std::make_unique<TUnMIDIFrm>();
+    m_viewer = std::make_unique<TViewProgFrm>(*m_player, [this](std::int32_t key, TitleRec &rec) {
+        return m_library.DMM2().store().getRecord(key, rec);
+    });
 
     m_display = new TCDPanelP(master.CDPanelP1);
     master.CDPanelP1->layout()->addWidget(m_display);
@@ -59,7 +67,10 @@ MasterPlayback::MasterPlayback(TMasterFrm &master, MasterLibrary &library)
         m_player->program().clear();
         m_player->program().setActive(false);
     };
-    seams.hideProgramViewer = [this] { m_unavailable->hide(); };
+    seams.hideProgramViewer = [this] {
+        m_viewer->hide();
+        m_unavailable->hide();
+    };
 }
 
 MasterPlayback::~MasterPlayback()
@@ -113,6 +124,16 @@ void MasterPlayback::connectControls()
         m_player->TrackBar1MouseUp();
     });
 
+    f.ProgView->setEnabled(false);
+    connect(f.ProgView, &QToolButton::clicked, this, &MasterPlayback::Viewtitles1Click);
+    for (QToolButton *target : {f.Play, f.PlayReplace}) {
+        target->setAcceptDrops(true);
+        target->installEventFilter(this);
+    }
+
+    auto *view = f.Program1->addAction(tr("&View titles"));
+    view->setObjectName(QStringLiteral("Viewtitles1"));
+    connect(view, &QAction::triggered, this, &MasterPlayback::Viewtitles1Click);
     auto *erase = f.Program1->addAction(tr("&Erase and stop play"));
     erase->setObjectName(QStringLiteral("Eraseandstopplay1"));
     connect(erase, &QAction::triggered, this, [this] { m_player->AllStopClick(); });
@@ -175,6 +196,59 @@ void MasterPlayback::PlayReplaceClick()
     if (button)
         QWhatsThis::showText(button->mapToGlobal(button->rect().center()), button->whatsThis(),
                              button);
+}
+
+void MasterPlayback::Viewtitles1Click()
+{
+    const QRect frame = m_master.frameGeometry();
+    const QScreen *screen = m_master.screen();
+    m_viewer->open(frame, screen ? screen->availableGeometry() : frame);
+}
+
+void MasterPlayback::refreshViewer()
+{
+    if (m_viewer->isVisible())
+        m_viewer->refresh();
+}
+
+bool MasterPlayback::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool onPlay = watched == m_master.Play;
+    if (!onPlay && watched != m_master.PlayReplace)
+        return false;
+    const auto fromTitleGrid = [](const QMimeData *mime) {
+        return mime && mime->hasFormat(TMyStringGridView::kTitleKeysMime) &&
+               mime->hasFormat(TMyStringGridView::kSourceGridMime);
+    };
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (fromTitleGrid(drag->mimeData()))
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (!fromTitleGrid(drop->mimeData()))
+            return true;
+        drop->acceptProposedAction();
+        const QString text =
+            QString::fromUtf8(drop->mimeData()->data(TMyStringGridView::kTitleKeysMime));
+        m_player->pendingKeys() = text.split('\n', Qt::SkipEmptyParts);
+        if (onPlay)
+            m_player->PlayBClick();
+        else
+            m_player->PlayTClick();
+        m_player->pendingKeys().clear();
+        m_player->UpdatePlayButtons();
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void MasterPlayback::step(TPlayProgram::Direction direction, QWidget *button)

@@ -13,6 +13,7 @@ class TMasterFrm;
 class TMyMidi;
 class TSequencer;
 class TUnMIDIFrm;
+class TViewProgFrm;
 
 // Playing as the main window holds it: the sequencer read from the settings file, the component
 // over it, the player with its program, and the transport controls, play menus, display and
@@ -30,6 +31,9 @@ public:
     TCDPanelP *display() const { return m_display; }
     TUnMIDIFrm *unavailableWindow() const { return m_unavailable.get(); }
     QMenu *playChoice() const { return m_playChoice; }
+    TViewProgFrm *viewer() const { return m_viewer.get(); }
+    // Viewtitles1Click and the ProgView button.
+    void Viewtitles1Click();
 
     // The PLAY choice for keys from the library window: at once when no program plays, else
     // the popup (Top, Bottom, Replace, Cancel) at the mouse.
@@ -43,6 +47,7 @@ public:
     void buttonsChanged() override;
     void displayChanged() override;
     void playPercent(int permille) override;
+    void refreshViewer() override;
 
     // TPlayLibrary
     bool extractData(std::int32_t key, TPlayTitle &title, const QString &packedFile) override;
@@ -57,6 +62,7 @@ private:
     void step(TPlayProgram::Direction direction, QWidget *button);
     void resetSettingChanged();
     void PlayReplaceClick();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     TMasterFrm &m_master;
     MasterLibrary &m_library;
@@ -64,6 +70,7 @@ private:
     std::unique_ptr<TMyMidi> m_midi;
     std::unique_ptr<TPlayer> m_player;
     std::unique_ptr<TUnMIDIFrm> m_unavailable;
+    std::unique_ptr<TViewProgFrm> m_viewer;
     TCDPanelP *m_display = nullptr;
     QMenu *m_playChoice = nullptr;
     QAction *m_playT = nullptr;

@@ -2,14 +2,21 @@
 #include "app/AppConstants.h"
 #include "app/MasterFrm.h"
 #include "app/MasterLibrary.h"
+#include "db/MyStringGrid.h"
 #include "platform/MessageBus.h"
 #include "playback/CDPanelP.h"
 #include "playback/FlashLabel.h"
 #include "playback/UnMIDIFrm.h"
+#include "playback/ViewProgFrm.h"
+#include "ui/MyStringGridView.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDropEvent>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -89,6 +96,7 @@ protected:
         rec.performerKey = 1;
         rec.title = QStringLiteral("Song %1").arg(key);
         rec.categoryName = QStringLiteral("Jigs");
+        rec.duration = seconds;
         ASSERT_TRUE(m_library->DMM2().store().append(rec, packed, AppendMode::Quiet));
     }
 
@@ -192,6 +200,55 @@ TEST_F(MasterPlaybackTest, DeviceUnavailableWindowStaysAwayAfterClose)
     EXPECT_FALSE(window->isVisible());
     m_playback->deviceUnavailable();
     EXPECT_FALSE(window->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+void dropKeys(QWidget *target, const QString &keys, bool fromGrid)
+{
+    QMimeData mime;
+    mime.setData(TMyStringGridView::kTitleKeysMime, keys.toUtf8());
+    if (fromGrid)
+        mime.setData(TMyStringGridView::kSourceGridMime, "grid-1");
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+}
+
+TEST_F(MasterPlaybackTest, DropsOnThePlayButtons)
+{
+    for (int k = 1; k <= 4; ++k)
+        addTitle(k, 3);
+    TMasterFrm &w = *m_frame;
+    TPlayer &player = m_playback->player();
+
+    dropKeys(w.Play, QStringLiteral("9\n8"), false);
+    EXPECT_TRUE(player.program().program().isEmpty());
+
+    dropKeys(w.Play, QStringLiteral("1\n2"), true);
+    EXPECT_EQ(player.program().currentKey(), 1);
+    dropKeys(w.Play, QStringLiteral("3"), true);
+    EXPECT_EQ(player.program().currentKey(), 1);
+    EXPECT_EQ(player.program().program(), (QStringList{"1", "2", "3"}));
+
+    dropKeys(w.PlayReplace, QStringLiteral("4"), true);
+    EXPECT_EQ(player.program().currentKey(), 4);
+    EXPECT_EQ(player.program().program(), (QStringList{"4", "1", "2", "3"}));
+    EXPECT_TRUE(w.PlayNext->isEnabled());
+    EXPECT_TRUE(w.Shuffle->isEnabled());
+
+    w.ProgView->click();
+    ASSERT_TRUE(m_playback->viewer()->isVisible());
+    EXPECT_EQ(m_playback->viewer()->summary()->text(), QStringLiteral("4 title(s)  ---  0:12"));
+    w.PlayNext->click();
+    EXPECT_EQ(player.program().currentKey(), 1);
+    EXPECT_EQ(m_playback->viewer()->grid()->Cells(0, 2), QStringLiteral("Playing"));
+    w.seams().hideProgramViewer();
+    EXPECT_FALSE(m_playback->viewer()->isVisible());
 }
 
 } // namespace
