@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -24,6 +25,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
 
 namespace {
 
@@ -249,6 +253,38 @@ TEST_F(MasterPlaybackTest, DropsOnThePlayButtons)
     EXPECT_EQ(m_playback->viewer()->grid()->Cells(0, 2), QStringLiteral("Playing"));
     w.seams().hideProgramViewer();
     EXPECT_FALSE(m_playback->viewer()->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MasterPlaybackTest, PlayProgressReachesThePlugInReceiver)
+{
+    QProcess listener;
+    listener.start(QStringLiteral(TV_TVPLUGIN), {QStringLiteral("listen")});
+    ASSERT_TRUE(listener.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return MessageBus::findWindow(App::kPlugInReceiverClass).has_value(); }, 5000));
+
+    addTitle(1, 4);
+    m_frame->seams().playTitle(1, false);
+    QTest::qWait(1500);
+    m_frame->Timer1.stop();
+    ::kill(pid_t(listener.processId()), SIGTERM);
+    ASSERT_TRUE(listener.waitForFinished(10000));
+
+    std::vector<int> permilles;
+    for (const QByteArray &line : listener.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("TV_TrackBar_Perc "))
+            permilles.push_back(line.mid(17).toInt());
+    }
+    ASSERT_GE(permilles.size(), 5u) << "one message every 100 ms";
+    EXPECT_TRUE(std::is_sorted(permilles.begin(), permilles.end()));
+    EXPECT_EQ(permilles.front(), 0);
+    EXPECT_GE(permilles.back(), 250) << "at least a whole second of four";
+    for (int permille : permilles)
+        EXPECT_EQ(permille % 250, 0) << "whole seconds of a four-second title";
 }
 
 } // namespace
