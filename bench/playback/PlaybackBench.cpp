@@ -164,7 +164,7 @@ void BM_StartTitleFromLibrary(benchmark::State &state)
             state.SkipWithError("start failed");
     }
     timer.stop();
-    state.counters["packed_bytes"] = double(QFile(store.dataPath()).size());
+    state.counters["store_data_bytes"] = double(QFile(store.dataPath()).size());
     state.counters["file_bytes"] = double(QFile(player.internalPlayFile()).size());
 }
 BENCHMARK(BM_StartTitleFromLibrary)->Unit(benchmark::kMillisecond);

@@ -150,11 +150,7 @@ void MasterPlayback::connectControls()
         connect(item, &QAction::toggled, this, &MasterPlayback::resetSettingChanged);
     resetSettingChanged();
 
-    connect(&f, &TMasterFrm::startupFinished, this, [this] {
-        const QString notice = QString::fromStdString(m_sequencer->outputNotice());
-        if (!notice.isEmpty())
-            m_master.setStatusText(0, notice);
-    });
+    connect(&f, &TMasterFrm::startupFinished, this, &MasterPlayback::showOutputNotice);
 }
 
 void MasterPlayback::createPlayChoice()
@@ -298,8 +294,19 @@ void MasterPlayback::deviceUnavailable()
     m_unavailable->showUnavailable();
 }
 
+void MasterPlayback::showOutputNotice()
+{
+    // The output opens with the first title; a notice (silent output) is shown once.
+    const QString notice = QString::fromStdString(m_sequencer->outputNotice());
+    if (!notice.isEmpty() && notice != m_shownNotice) {
+        m_shownNotice = notice;
+        m_master.setStatusText(0, notice);
+    }
+}
+
 void MasterPlayback::buttonsChanged()
 {
+    showOutputNotice();
     TMasterFrm &f = m_master;
     const TPlayButtons &b = m_player->buttons();
     f.Program1->setEnabled(b.programMenu);

@@ -61,6 +61,7 @@ private:
     void createPlayChoice();
     void step(TPlayProgram::Direction direction, QWidget *button);
     void resetSettingChanged();
+    void showOutputNotice();
     void PlayReplaceClick();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -76,4 +77,5 @@ private:
     QAction *m_playT = nullptr;
     QAction *m_playB = nullptr;
     QAction *m_playR = nullptr;
+    QString m_shownNotice;
 };
