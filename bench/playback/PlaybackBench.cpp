@@ -7,13 +7,18 @@
 // paced null sink where no sound device opens) and prints CPU use, underruns and how far the
 // reported position strays from the time that has passed.
 #include "DenseMidi.h"
+#include "db/MyDB.h"
 #include "playback/ManualSink.h"
 #include "playback/MyMidi.h"
+#include "playback/Player.h"
 #include "playback/Sequencer.h"
 
+#include "zip/ZipOperations.h"
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <fluidsynth.h>
 
@@ -76,6 +81,93 @@ void BM_StartTitle(benchmark::State &state)
     state.counters["file_bytes"] = double(QFile(path).size());
 }
 BENCHMARK(BM_StartTitle)->Unit(benchmark::kMillisecond);
+
+class BenchZipSink : public TZipProgressSink
+{
+public:
+    void pumpMessages() override {}
+    bool cancelFlag() const override { return false; }
+    bool isWindowVisible(Window) const override { return false; }
+    bool isWindowCancelled(Window) const override { return false; }
+    void startPercentBar(Window) override {}
+    void setPercent(Window, int) override {}
+    void showError(const QString &text, Sound) override
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+};
+
+class BenchLibrary : public TPlayLibrary, public TPlayerView
+{
+public:
+    BenchLibrary(TMyDB &store, TZipOperations &zip) : m_store(store), m_zip(zip) {}
+    bool extractData(std::int32_t key, TPlayTitle &title, const QString &packed) override
+    {
+        TitleRec rec;
+        const bool ok = m_store.extractData(key, rec, packed);
+        title.title = rec.title;
+        return ok;
+    }
+    bool unzipTitleFile(const QString &packed, const QString &folder, QString &out) override
+    {
+        return m_zip.UnzipTitleFile(packed, folder, out);
+    }
+    bool setDuration(int seconds, std::int32_t key) override
+    {
+        return m_store.setDuration(seconds, key);
+    }
+    bool deleteTitle(std::int32_t) override { return false; }
+    void showError(const QString &text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    bool askYesNo(const QString &) override { return false; }
+
+private:
+    TMyDB &m_store;
+    TZipOperations &m_zip;
+};
+
+// A title out of the library to music: extract its archive from the store, unpack it, move it
+// to the internal play file, open and play it, and store its duration.
+void BM_StartTitleFromLibrary(benchmark::State &state)
+{
+    const QString root = g_dir->filePath(QStringLiteral("library/"));
+    QDir().mkpath(root + QStringLiteral("TempTune"));
+    QDir().mkpath(root + QStringLiteral("TempTrash"));
+    TMyDB store;
+    if (store.open(root + QStringLiteral("Music")) != TMyDB::OpenResult::Opened) {
+        state.SkipWithError("store did not open");
+        return;
+    }
+    BenchZipSink sink;
+    TZipOperations zip(sink);
+    const QString packed = root + QStringLiteral("title.zip");
+    zip.ZipTitleFile(hundredKilobyteTitle(), packed);
+    TitleRec rec;
+    rec.titleKey = 1;
+    rec.title = QStringLiteral("Dense");
+    if (!store.append(rec, packed, AppendMode::Quiet)) {
+        state.SkipWithError("append failed");
+        return;
+    }
+    TSequencerSettings settings;
+    settings.soundFont = kSoundFont;
+    settings.audioDriver = TSequencerSettings::kNullDriver;
+    TSequencer sequencer(settings);
+    TMyMidi midi(sequencer);
+    BenchLibrary library(store, zip);
+    QTimer timer;
+    TPlayer player(midi, library, library, timer,
+                   {root, root + QStringLiteral("TempTune/"), root + QStringLiteral("TempTrash/")},
+                   [] { return false; });
+    player.PlayFromMasterKey(1); // the synthesizer and output are made at the first open
+    for (auto _ : state) {
+        if (!player.PlayFromMasterKey(1))
+            state.SkipWithError("start failed");
+    }
+    timer.stop();
+    state.counters["store_data_bytes"] = double(QFile(store.dataPath()).size());
+    state.counters["file_bytes"] = double(QFile(player.internalPlayFile()).size());
+}
+BENCHMARK(BM_StartTitleFromLibrary)->Unit(benchmark::kMillisecond);
 
 // The first title of a run also loads the SoundFont and opens the output.
 void BM_FirstTitleOfARun(benchmark::State &state)

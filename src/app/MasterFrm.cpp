@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -32,18 +31,6 @@
 #include <cstdio>
 
 namespace {
-
-QLabel *displayLabel(const QString &text, const QColor &colour, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPointSize(10);
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, colour);
-    l->setPalette(p);
-    return l;
-}
 
 QToolButton *transportButton(QWidget *parent, const char *name, QStyle::StandardPixmap icon,
                              const QString &text, const QString &hint)
@@ -112,23 +99,9 @@ void TMasterFrm::createControls()
     CDPanelP1->setPalette(black);
     CDPanelP1->setFrameShape(QFrame::Panel);
     CDPanelP1->setFrameShadow(QFrame::Sunken);
-    auto *display = new QGridLayout(CDPanelP1);
-    display->setHorizontalSpacing(12);
-    const QColor silver(192, 192, 192), lime(0, 255, 0), aqua(0, 255, 255), yellow(255, 255, 0);
-    display->addWidget(displayLabel(tr("Category"), silver, CDPanelP1), 0, 0);
-    display->addWidget(displayLabel(tr("Artist"), silver, CDPanelP1), 1, 0);
-    display->addWidget(displayLabel(tr("Title"), silver, CDPanelP1), 2, 0);
-    m_displayCategory = displayLabel(QStringLiteral("..."), lime, CDPanelP1);
-    m_displayArtist = displayLabel(QStringLiteral("..."), lime, CDPanelP1);
-    m_displayTitle = displayLabel(QStringLiteral("..."), lime, CDPanelP1);
-    m_displayState = displayLabel(QString(), yellow, CDPanelP1);
-    m_displayStatus = displayLabel(QString(), aqua, CDPanelP1);
-    display->addWidget(m_displayCategory, 0, 1);
-    display->addWidget(m_displayArtist, 1, 1);
-    display->addWidget(m_displayTitle, 2, 1);
-    display->addWidget(m_displayState, 0, 2, Qt::AlignRight);
-    display->addWidget(m_displayStatus, 2, 2, Qt::AlignRight);
-    display->setColumnStretch(1, 1);
+    // The play display fills the panel.
+    auto *display = new QVBoxLayout(CDPanelP1);
+    display->setContentsMargins(0, 0, 0, 0);
     column->addWidget(CDPanelP1);
 
     TransportPanel = new QWidget(central);
@@ -316,12 +289,6 @@ void TMasterFrm::FormCreate()
 
     m_hints = new HintDisplay(this);
 
-    m_playStateText = tr("Idle");
-    m_currentCategory = tr("No category");
-    m_currentArtist = tr("No artist");
-    m_currentTitle = tr("No title");
-
-    m_currentIndex = -1;
     setCommandsEnabled(false);
     setCursor(Qt::WaitCursor);
 
@@ -360,12 +327,6 @@ void TMasterFrm::FormShow()
         m_splash->place(m_firstRun ? nullptr : &saved);
         m_splash->show();
     }
-
-    m_displayCategory->setText(tr("None"));
-    m_displayArtist->setText(tr("None"));
-    m_displayTitle->setText(tr("None"));
-    m_displayStatus->setText(tr("No program"));
-    m_displayState->setText(m_playStateText);
 
     QDir::setCurrent(m_folders.programFolder);
 

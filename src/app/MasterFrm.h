@@ -185,21 +185,9 @@ private:
     QList<std::pair<QString, int>> m_queuedCommands;
     QString m_busError;
 
-    // Play state texts until playback takes them over.
-    QString m_playStateText;
-    QString m_currentCategory;
-    QString m_currentArtist;
-    QString m_currentTitle;
-    int m_currentIndex = -1;
-
     BusWindow *m_bus = nullptr;
     HintDisplay *m_hints = nullptr;
     QPointer<TSplashFrm> m_splash;
     QLabel *m_statusPanels[2] = {nullptr, nullptr};
     QProgressBar *ProgressBar1 = nullptr;
-    QLabel *m_displayCategory = nullptr;
-    QLabel *m_displayArtist = nullptr;
-    QLabel *m_displayTitle = nullptr;
-    QLabel *m_displayStatus = nullptr;
-    QLabel *m_displayState = nullptr;
 };

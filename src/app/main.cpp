@@ -4,6 +4,7 @@
 #include "MasterAcquisition.h"
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
+#include "MasterPlayback.h"
 #include "SignalWatcher.h"
 #include "SingleInstance.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
     MasterLibrary library(master);
     LibraryWindow libraryWindow(master, library);
     MasterAcquisition acquisition(master, library);
+    MasterPlayback playback(master, library);
     QObject::connect(&terminationSignals, &SignalWatcher::terminationRequested, &master,
                      &TMasterFrm::forceClose);
     master.show();

@@ -1,6 +1,8 @@
 #include "app/MasterFrm.h"
 #include "DialogAnswer.h"
 #include "app/AppConstants.h"
+#include "app/MasterLibrary.h"
+#include "app/MasterPlayback.h"
 #include "app/SplashFrm.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBus.h"
@@ -100,6 +102,8 @@ BusMessage named(const QString &name, qint64 wParam = 0)
 TEST_F(MasterFrmTest, MainWindowIsDrawn)
 {
     TMasterFrm &w = make();
+    MasterLibrary library(w);
+    MasterPlayback playback(w, library);
     start();
     const QImage shot = w.grab().toImage();
     ASSERT_FALSE(shot.isNull());

@@ -164,7 +164,7 @@ TEST_F(MyMidiTest, PlayFromBeyondTheEndIsReported)
     EXPECT_FALSE(m_midi->busy());
 }
 
-TEST_F(MyMidiTest, FailuresOfALostDeviceSurfaceAsSpecified)
+TEST_F(MyMidiTest, FailuresOfALostDeviceSurfaceWithTheirTexts)
 {
     openFile("a.mid", title());
     ASSERT_GE(m_midi->deviceId(), 0);

@@ -5,6 +5,7 @@
 
 #include <fluidsynth.h>
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <span>
@@ -475,10 +476,15 @@ TEST(NullSinkSequencerTest, PositionAdvancesWithTimeAndPauseHoldsIt)
     sequencer.statusMode(device, mode);
     EXPECT_EQ(mode, TSequencerMode::Playing);
 
-    // The end of the file stops the device.
-    QThread::msleep(1800);
-    sequencer.statusMode(device, mode);
+    // The end of the file stops the device, 1.5 s later; a loaded machine may take longer.
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        QThread::msleep(50);
+        sequencer.statusMode(device, mode);
+    } while (mode != TSequencerMode::Stopped && waited.elapsed() < 10000);
     EXPECT_EQ(mode, TSequencerMode::Stopped);
+    EXPECT_GE(waited.elapsed(), 1400);
     sequencer.statusPosition(device, first);
     EXPECT_EQ(first, 4000);
 }

@@ -1,0 +1,401 @@
+#include "MasterPlayback.h"
+
+#include "AppConstants.h"
+#include "MasterFrm.h"
+#include "MasterLibrary.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBus.h"
+#include "playback/CDPanelP.h"
+#include "playback/FlashLabel.h"
+#include "playback/MyMidi.h"
+#include "playback/Sequencer.h"
+#include "playback/UnMIDIFrm.h"
+#include "playback/ViewProgFrm.h"
+#include "ui/Hint.h"
+#include "ui/MyStringGridView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QScreen>
+#include <QSlider>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWhatsThis>
+
+MasterPlayback::MasterPlayback(TMasterFrm &master, MasterLibrary &library)
+    : m_master(master), m_library(library)
+{
+    const IniFile ini(master.settingsPath());
+    m_sequencer = std::make_unique<TSequencer>(TSequencerSettings::fromIni(ini));
+    m_midi = std::make_unique<TMyMidi>(*m_sequencer);
+    const WorkFolders &folders = master.workFolders();
+    m_player = std::make_unique<TPlayer>(
+        *m_midi, *this, *this, master.Timer1,
+        TPlayer::Folders{folders.programFolder, folders.tempTune, folders.tempTrash},
+        [&master] { return master.cancelFlag(); });
+    m_unavailable = std::make_unique<TUnMIDIFrm>();
+    m_viewer = std::make_unique<TViewProgFrm>(*m_player, [this](std::int32_t key, TitleRec &rec) {
+        return m_library.DMM2().store().getRecord(key, rec);
+    });
+
+    m_display = new TCDPanelP(master.CDPanelP1);
+    master.CDPanelP1->layout()->addWidget(m_display);
+    m_display->setMidi(m_midi.get());
+    m_display->updateDisplay(QStringLiteral("None"), QStringLiteral("None"), 0, 0, 0, 0,
+                             QStringLiteral("No program"), QStringLiteral("None"));
+
+    connectControls();
+    createPlayChoice();
+
+    MasterSeams &seams = master.seams();
+    seams.playTitle = [this](qint32 key, bool plugIn) {
+        if (plugIn)
+            m_master.Looping1->setChecked(true);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_player->playTitle(key, plugIn);
+        QApplication::restoreOverrideCursor();
+    };
+    seams.playKeys = [this](const QStringList &keys, PlayRequest request) {
+        if (request == PlayRequest::OfferMenu)
+            offerPlayMenu(keys);
+        else
+            playKeys(keys);
+    };
+    seams.setPlayPosition = [this](int permille) { m_player->setPlayPosition(permille); };
+    seams.stopSequencer = [this] { m_player->stopSequencer(); };
+    seams.clearPendingLoop = [this] { m_player->pendingKeys().clear(); };
+    seams.freePlayProgram = [this] {
+        m_player->program().clear();
+        m_player->program().setActive(false);
+    };
+    seams.hideProgramViewer = [this] {
+        m_viewer->hide();
+        m_unavailable->hide();
+    };
+}
+
+MasterPlayback::~MasterPlayback()
+{
+    m_master.Timer1.stop();
+    MasterSeams &seams = m_master.seams();
+    seams.playTitle = nullptr;
+    seams.playKeys = nullptr;
+    seams.setPlayPosition = nullptr;
+    seams.stopSequencer = nullptr;
+    seams.clearPendingLoop = nullptr;
+    seams.freePlayProgram = nullptr;
+    seams.hideProgramViewer = nullptr;
+}
+
+void MasterPlayback::connectControls()
+{
+    TMasterFrm &f = m_master;
+    for (QToolButton *b : {f.Play, f.PlayReplace, f.Back, f.PlayNext, f.Pause, f.OneStop,
+                           f.RepeatSB, f.AllStop, f.MusicClear, f.Shuffle})
+        b->setEnabled(false);
+    f.Play->setEnabled(true);
+    f.PlayReplace->setEnabled(true);
+    f.TrackBar1->setEnabled(true);
+    connect(f.Play, &QToolButton::clicked, this, &MasterPlayback::PlayReplaceClick);
+    connect(f.PlayReplace, &QToolButton::clicked, this, &MasterPlayback::PlayReplaceClick);
+    connect(f.PlayNext, &QToolButton::clicked, this,
+            [this] { step(TPlayProgram::Direction::Forward, m_master.PlayNext); });
+    connect(f.Back, &QToolButton::clicked, this,
+            [this] { step(TPlayProgram::Direction::Backward, m_master.Back); });
+    connect(f.Pause, &QToolButton::clicked, this, [this] { m_player->PauseClick(); });
+    connect(f.OneStop, &QToolButton::clicked, this, [this] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_player->OneStopClick();
+        QApplication::restoreOverrideCursor();
+    });
+    connect(f.RepeatSB, &QToolButton::clicked, this, [this] { m_player->RepeatSBClick(); });
+    connect(f.AllStop, &QToolButton::clicked, this, [this] { m_player->AllStopClick(); });
+    connect(f.MusicClear, &QToolButton::clicked, this, [this] { m_player->MusicClearClick(); });
+    connect(f.Shuffle, &QToolButton::clicked, this, [this] { m_player->Shuffle2Click(); });
+
+    connect(f.TrackBar1, &QSlider::sliderPressed, this, [this] { m_player->TrackBar1MouseDown(); });
+    connect(f.TrackBar1, &QSlider::sliderMoved, this,
+            [this](int value) { m_player->TrackBar1Change(value); });
+    connect(f.TrackBar1, &QSlider::sliderReleased, this, [this] { m_player->TrackBar1MouseUp(); });
+    connect(f.TrackBar1, &QSlider::actionTriggered, this, [this](int action) {
+        // A click on the groove pages; a drag comes through sliderMoved.
+        if (action == QAbstractSlider::SliderMove)
+            return;
+        m_player->TrackBar1MouseDown();
+        m_player->TrackBar1Change(m_master.TrackBar1->sliderPosition());
+        m_player->TrackBar1MouseUp();
+    });
+
+    f.ProgView->setEnabled(false);
+    connect(f.ProgView, &QToolButton::clicked, this, &MasterPlayback::Viewtitles1Click);
+    for (QToolButton *target : {f.Play, f.PlayReplace}) {
+        target->setAcceptDrops(true);
+        target->installEventFilter(this);
+    }
+
+    auto *view = f.Program1->addAction(tr("&View titles"));
+    view->setObjectName(QStringLiteral("Viewtitles1"));
+    connect(view, &QAction::triggered, this, &MasterPlayback::Viewtitles1Click);
+    auto *erase = f.Program1->addAction(tr("&Erase and stop play"));
+    erase->setObjectName(QStringLiteral("Eraseandstopplay1"));
+    connect(erase, &QAction::triggered, this, [this] { m_player->AllStopClick(); });
+    auto *clear = f.Program1->addAction(tr("&Erase"));
+    clear->setObjectName(QStringLiteral("Erase1"));
+    connect(clear, &QAction::triggered, this, [this] { m_player->MusicClearClick(); });
+    auto *shuffle = f.Program1->addAction(tr("&Shuffle"));
+    shuffle->setObjectName(QStringLiteral("Shuffle2"));
+    connect(shuffle, &QAction::triggered, this, [this] { m_player->Shuffle2Click(); });
+
+    connect(f.Looping1, &QAction::toggled, this, [this](bool on) { m_player->setAutoLooping(on); });
+    m_player->setAutoLooping(f.Looping1->isChecked());
+    for (QAction *item : {f.GMGS1, f.GSGM1, f.GM1, f.GS1, f.None1})
+        connect(item, &QAction::toggled, this, &MasterPlayback::resetSettingChanged);
+    resetSettingChanged();
+
+    connect(&f, &TMasterFrm::startupFinished, this, &MasterPlayback::showOutputNotice);
+}
+
+void MasterPlayback::createPlayChoice()
+{
+    m_playChoice = new QMenu(&m_master);
+    m_playChoice->setObjectName(QStringLiteral("PlayPopup"));
+    m_playT = m_playChoice->addAction(tr("PLAY: &Top of program"));
+    m_playT->setObjectName(QStringLiteral("PlayT"));
+    m_playB = m_playChoice->addAction(tr("PLAY: &Bottom of program"));
+    m_playB->setObjectName(QStringLiteral("PlayB"));
+    m_playR = m_playChoice->addAction(tr("PLAY: &Replace program"));
+    m_playR->setObjectName(QStringLiteral("PlayR"));
+    m_playChoice->addAction(tr("&Cancel"));
+    connect(m_playT, &QAction::triggered, this, [this] { m_player->PlayTClick(); });
+    connect(m_playB, &QAction::triggered, this, [this] { m_player->PlayBClick(); });
+    connect(m_playR, &QAction::triggered, this, [this] { m_player->PlayRClick(); });
+}
+
+void MasterPlayback::playKeys(const QStringList &keys)
+{
+    if (keys.isEmpty())
+        return;
+    m_player->pendingKeys() = keys;
+    if (!m_player->program().active()) {
+        m_playT->setText(tr("PLAY"));
+        m_player->PlayTClick();
+        m_player->UpdatePlayButtons();
+        return;
+    }
+    m_playT->setText(tr("PLAY: &Top of program"));
+    m_playChoice->exec(QCursor::pos());
+    m_player->pendingKeys().clear();
+    m_player->UpdatePlayButtons();
+}
+
+void MasterPlayback::offerPlayMenu(const QStringList &keys)
+{
+    if (keys.isEmpty())
+        return;
+    m_player->pendingKeys() = keys;
+    const bool active = m_player->program().active();
+    m_playT->setText(active ? tr("PLAY: &Top of program") : tr("PLAY"));
+    m_playB->setVisible(active);
+    m_playR->setVisible(active);
+    m_playChoice->exec(QCursor::pos());
+    m_playB->setVisible(true);
+    m_playR->setVisible(true);
+    m_player->pendingKeys().clear();
+    m_player->UpdatePlayButtons();
+}
+
+void MasterPlayback::PlayReplaceClick()
+{
+    auto *button = qobject_cast<QWidget *>(sender());
+    if (button)
+        QWhatsThis::showText(button->mapToGlobal(button->rect().center()), button->whatsThis(),
+                             button);
+}
+
+void MasterPlayback::Viewtitles1Click()
+{
+    const QRect frame = m_master.frameGeometry();
+    const QScreen *screen = m_master.screen();
+    m_viewer->open(frame, screen ? screen->availableGeometry() : frame);
+}
+
+void MasterPlayback::refreshViewer()
+{
+    if (m_viewer->isVisible())
+        m_viewer->refresh();
+}
+
+bool MasterPlayback::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool onPlay = watched == m_master.Play;
+    if (!onPlay && watched != m_master.PlayReplace)
+        return false;
+    const auto fromTitleGrid = [](const QMimeData *mime) {
+        return mime && mime->hasFormat(TMyStringGridView::kTitleKeysMime) &&
+               mime->hasFormat(TMyStringGridView::kSourceGridMime);
+    };
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (fromTitleGrid(drag->mimeData()))
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (!fromTitleGrid(drop->mimeData()))
+            return true;
+        drop->acceptProposedAction();
+        const QString text =
+            QString::fromUtf8(drop->mimeData()->data(TMyStringGridView::kTitleKeysMime));
+        m_player->pendingKeys() = text.split('\n', Qt::SkipEmptyParts);
+        if (onPlay)
+            m_player->PlayBClick();
+        else
+            m_player->PlayTClick();
+        m_player->pendingKeys().clear();
+        m_player->UpdatePlayButtons();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void MasterPlayback::step(TPlayProgram::Direction direction, QWidget *button)
+{
+    button->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_player->PlayStep(direction);
+    QApplication::restoreOverrideCursor();
+    button->setEnabled(true);
+    m_player->UpdatePlayButtons();
+}
+
+void MasterPlayback::resetSettingChanged()
+{
+    const TMasterFrm &f = m_master;
+    TResetSetting setting = TResetSetting::None;
+    if (f.GMGS1->isChecked())
+        setting = TResetSetting::GMThenGS;
+    else if (f.GSGM1->isChecked())
+        setting = TResetSetting::GSThenGM;
+    else if (f.GM1->isChecked())
+        setting = TResetSetting::GMOnly;
+    else if (f.GS1->isChecked())
+        setting = TResetSetting::GSOnly;
+    m_player->setResetSetting(setting);
+}
+
+void MasterPlayback::showError(const QString &text)
+{
+    m_master.showMessage(text, TMessageDialog::Type::Error, TMessageDialog::Ok);
+}
+
+bool MasterPlayback::askYesNo(const QString &text)
+{
+    return m_master.showMessage(text, TMessageDialog::Type::Confirmation,
+                                TMessageDialog::Yes | TMessageDialog::No) != TMessageDialog::No;
+}
+
+void MasterPlayback::beep()
+{
+    QApplication::beep();
+}
+
+void MasterPlayback::deviceUnavailable()
+{
+    m_display->message(QStringLiteral("MIDI device unavailable"));
+    m_unavailable->showUnavailable();
+}
+
+void MasterPlayback::showOutputNotice()
+{
+    // The output opens with the first title; a notice (silent output) is shown once.
+    const QString notice = QString::fromStdString(m_sequencer->outputNotice());
+    if (!notice.isEmpty() && notice != m_shownNotice) {
+        m_shownNotice = notice;
+        m_master.setStatusText(0, notice);
+    }
+}
+
+void MasterPlayback::buttonsChanged()
+{
+    showOutputNotice();
+    TMasterFrm &f = m_master;
+    const TPlayButtons &b = m_player->buttons();
+    f.Program1->setEnabled(b.programMenu);
+    f.Back->setEnabled(b.back);
+    f.PlayNext->setEnabled(b.next);
+    f.RepeatSB->setEnabled(b.repeat);
+    f.Pause->setEnabled(b.pause);
+    QStyle *style = f.style();
+    f.Pause->setIcon(
+        style->standardIcon(b.pauseShowsResume ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause));
+    setHint(f.Pause, m_player->pauseHint());
+    f.OneStop->setEnabled(b.oneStop);
+    f.OneStop->setIcon(
+        style->standardIcon(b.oneStopShowsPlay ? QStyle::SP_MediaPlay : QStyle::SP_MediaStop));
+    setHint(f.OneStop, m_player->oneStopHint());
+    f.AllStop->setEnabled(b.allStop);
+    f.MusicClear->setEnabled(b.musicClear);
+    f.ProgView->setEnabled(b.progView);
+    f.Shuffle->setEnabled(b.shuffle);
+}
+
+void MasterPlayback::displayChanged()
+{
+    QSlider *bar = m_master.TrackBar1;
+    if (!bar->isSliderDown()) {
+        bar->setRange(0, m_player->trackBarMaximum());
+        bar->setValue(m_player->trackBarPosition());
+    }
+    const TPlayDisplay &d = m_player->display();
+    m_display->updateDisplay(d.category, d.artist, d.lengthSeconds, d.positionSeconds,
+                             d.programLength, d.currentNumber, d.status, d.title);
+}
+
+void MasterPlayback::playPercent(int permille)
+{
+    if (const auto receiver = MessageBus::findWindow(App::kPlugInReceiverClass)) {
+        BusMessage msg;
+        msg.name = App::kTrackBarPerc;
+        msg.wParam = permille;
+        MessageBus::send(*receiver, msg, 500);
+    }
+}
+
+bool MasterPlayback::extractData(std::int32_t key, TPlayTitle &title, const QString &packedFile)
+{
+    TitleRec rec;
+    if (!m_library.DMM2().store().extractData(key, rec, packedFile))
+        return false;
+    title.title = rec.title;
+    title.artist = (rec.firstName.trimmed() + ' ' + rec.lastName.trimmed()).trimmed();
+    title.category = rec.categoryName;
+    return true;
+}
+
+bool MasterPlayback::unzipTitleFile(const QString &packedFile, const QString &folder,
+                                    QString &extractedPath)
+{
+    return m_library.zip().UnzipTitleFile(packedFile, folder, extractedPath);
+}
+
+bool MasterPlayback::setDuration(int seconds, std::int32_t key)
+{
+    return m_library.DMM2().store().setDuration(seconds, key);
+}
+
+bool MasterPlayback::deleteTitle(std::int32_t key)
+{
+    return m_library.DMM2().deleteTitle(key);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "playback/Player.h"
+
+#include <QObject>
+#include <memory>
+
+class MasterLibrary;
+class QAction;
+class QMenu;
+class TCDPanelP;
+class TMasterFrm;
+class TMyMidi;
+class TSequencer;
+class TUnMIDIFrm;
+class TViewProgFrm;
+
+// Playing as the main window holds it: the sequencer read from the settings file, the component
+// over it, the player with its program, and the transport controls, play menus, display and
+// "MIDI device unavailable" window wired to them. It plugs itself into the main window's verbs
+// and shutdown. The main window and the library must outlive it.
+class MasterPlayback : public QObject, public TPlayerView, public TPlayLibrary
+{
+    Q_OBJECT
+
+public:
+    MasterPlayback(TMasterFrm &master, MasterLibrary &library);
+    ~MasterPlayback() override;
+
+    TPlayer &player() { return *m_player; }
+    TCDPanelP *display() const { return m_display; }
+    TUnMIDIFrm *unavailableWindow() const { return m_unavailable.get(); }
+    QMenu *playChoice() const { return m_playChoice; }
+    TViewProgFrm *viewer() const { return m_viewer.get(); }
+    // Viewtitles1Click and the ProgView button.
+    void Viewtitles1Click();
+
+    // The PLAY choice for keys from the library window: at once when no program plays, else
+    // the popup (Top, Bottom, Replace, Cancel) at the mouse.
+    void playKeys(const QStringList &keys);
+    // A right-button release on a title grid: the play popup at the mouse, whatever the program.
+    void offerPlayMenu(const QStringList &keys);
+
+    // TPlayerView
+    void showError(const QString &text) override;
+    bool askYesNo(const QString &text) override;
+    void beep() override;
+    void deviceUnavailable() override;
+    void buttonsChanged() override;
+    void displayChanged() override;
+    void playPercent(int permille) override;
+    void refreshViewer() override;
+
+    // TPlayLibrary
+    bool extractData(std::int32_t key, TPlayTitle &title, const QString &packedFile) override;
+    bool unzipTitleFile(const QString &packedFile, const QString &folder,
+                        QString &extractedPath) override;
+    bool setDuration(int seconds, std::int32_t key) override;
+    bool deleteTitle(std::int32_t key) override;
+
+private:
+    void connectControls();
+    void createPlayChoice();
+    void step(TPlayProgram::Direction direction, QWidget *button);
+    void resetSettingChanged();
+    void showOutputNotice();
+    void PlayReplaceClick();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    TMasterFrm &m_master;
+    MasterLibrary &m_library;
+    std::unique_ptr<TSequencer> m_sequencer;
+    std::unique_ptr<TMyMidi> m_midi;
+    std::unique_ptr<TPlayer> m_player;
+    std::unique_ptr<TUnMIDIFrm> m_unavailable;
+    std::unique_ptr<TViewProgFrm> m_viewer;
+    TCDPanelP *m_display = nullptr;
+    QMenu *m_playChoice = nullptr;
+    QAction *m_playT = nullptr;
+    QAction *m_playB = nullptr;
+    QAction *m_playR = nullptr;
+    QString m_shownNotice;
+};
