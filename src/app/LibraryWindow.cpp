@@ -85,6 +85,16 @@ LibraryWindow::LibraryWindow(TMasterFrm &master, MasterLibrary &library)
     connect(m.Fontcolor1, &QAction::triggered, this, &LibraryWindow::Fontcolor1Click);
     connect(m.AlbPopUp, &QMenu::aboutToShow, this, &LibraryWindow::AlbPopUpPopup);
     connect(m.NewCatPopUp, &QMenu::aboutToShow, this, &LibraryWindow::NewCatPopUpPopup);
+    const std::pair<QAction *, void (LibraryWindow::*)()> plays[] = {
+        {m.Titlesselected7, &LibraryWindow::Titlesselected7Click},
+        {m.Albumselected4, &LibraryWindow::Albumselected4Click},
+        {m.Allalbums5, &LibraryWindow::Allalbums5Click},
+        {m.Titlesselected8, &LibraryWindow::Titlesselected8Click},
+        {m.Activecategory2, &LibraryWindow::Activecategory2Click},
+        {m.Allcategories3, &LibraryWindow::Allcategories3Click},
+        {m.Play3, &LibraryWindow::Play3Click}};
+    for (const auto &[item, handler] : plays)
+        connect(item, &QAction::triggered, this, handler);
     connect(m.Category1, &QAction::triggered, this, [this] {
         if (m_tabs->activeCategoryKey() == 0)
             m_library.categories().summaryGrid().SortByColumn(0);
@@ -519,6 +529,67 @@ void LibraryWindow::albumGridMouseUp(Qt::MouseButton button)
         return;
     }
     AlbumsChange();
+}
+
+void LibraryWindow::Titlesselected7Click()
+{
+    fillAlbumSelection();
+    play(m_albumSelection, PlayRequest::Play);
+}
+
+void LibraryWindow::Albumselected4Click()
+{
+    TAlbList &albums = m_library.albums();
+    const int index = albums.activeAlbum();
+    if (index < 0)
+        return;
+    QStringList keys;
+    albums.at(index).grid->AllKeys(keys);
+    play(keys, PlayRequest::Play);
+}
+
+void LibraryWindow::Allalbums5Click()
+{
+    // The albums in the order the album list shows them.
+    const TExtListView &list = *m_tabs->AllAlbLV;
+    QStringList keys;
+    for (int row = 0; row < list.count(); ++row) {
+        if (TMyStringGrid *grid = m_library.albums().gridOfKey(list.tagAt(row))) {
+            QStringList members;
+            grid->AllKeys(members);
+            keys += members;
+        }
+    }
+    play(keys, PlayRequest::Play);
+}
+
+void LibraryWindow::Titlesselected8Click()
+{
+    fillCategorySelection();
+    play(m_categorySelection, PlayRequest::Play);
+}
+
+void LibraryWindow::Activecategory2Click()
+{
+    // The summary page is no category of its own.
+    TMyStringGrid *grid = m_library.categories().gridOfKey(m_tabs->activeCategoryKey());
+    if (!grid)
+        return;
+    QStringList keys;
+    grid->AllKeys(keys);
+    play(keys, PlayRequest::Play);
+}
+
+void LibraryWindow::Allcategories3Click()
+{
+    QStringList keys;
+    m_library.categories().summaryGrid().AllKeys(keys);
+    play(keys, PlayRequest::Play);
+}
+
+void LibraryWindow::Play3Click()
+{
+    play(collectWorkList(), PlayRequest::Play);
 }
 
 void LibraryWindow::applySettings(const Settings &s)

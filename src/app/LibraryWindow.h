@@ -81,6 +81,14 @@ public:
     void albumGridDblClick();
     void albumGridKeyPress(QChar key);
     void albumGridMouseUp(Qt::MouseButton button);
+    // Play menus: each gathers title keys in display order and hands them to play.
+    void Titlesselected7Click();
+    void Albumselected4Click();
+    void Allalbums5Click();
+    void Titlesselected8Click();
+    void Activecategory2Click();
+    void Allcategories3Click();
+    void Play3Click();
 
     // The bar drawn while the separator is dragged; nullptr when no drag runs.
     QWidget *separatorBar() const { return m_bar; }

@@ -1,6 +1,7 @@
 #include "app/LibraryWindow.h"
 #include "app/MasterFrm.h"
 #include "app/MasterLibrary.h"
+#include "app/MasterPlayback.h"
 #include "app/SplashFrm.h"
 #include "platform/IniFile.h"
 #include "ui/ExtListView.h"
@@ -37,6 +38,22 @@ inline void PrintTo(const QString &text, std::ostream *os)
 
 namespace {
 
+// A one-second title: two notes of half a second at 120 beats per minute, 480 ticks a beat.
+QByteArray shortTitleFile()
+{
+    const QByteArray body = QByteArray::fromHex("00903C64"
+                                                "8360803C00"
+                                                "00903C64"
+                                                "8360803C00"
+                                                "00FF2F00");
+    const char length[] = {0, 0, 0, char(body.size())};
+    return QByteArray::fromHex("4D546864000000060000000101E0") + "MTrk" + QByteArray(length, 4) +
+           body;
+}
+
+// Whether the main window plays as the program's does (on the paced null output).
+enum class WithPlayback { No, Yes };
+
 // A main window with its library and library window on a program folder of its own, started
 // as the program starts, and closed (saving everything) as the program closes.
 class LibraryWindowTest : public testing::Test
@@ -50,8 +67,9 @@ protected:
         QFile ini(folder() + "Tunevarium.ini");
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[Initialization]\nInitialized=1\n[Setup]\nConfirmBeforeExit=0\n"
-                  "RemindToScan=0\n[Format]\nTop=20\nLeft=20\nWidth=900\nHeight=560\n"
-                  "AlbPanelWidth=260\n");
+                  "RemindToScan=0\nAudioDriver=null\n"
+                  "SoundFont=/usr/share/sounds/sf2/TimGM6mb.sf2\n[Format]\nTop=20\nLeft=20\n"
+                  "Width=900\nHeight=560\nAlbPanelWidth=260\n");
     }
     void TearDown() override
     {
@@ -61,11 +79,13 @@ protected:
 
     QString folder() const { return m_program.path() + "/"; }
 
-    void startProgram(MasterSeams seams = {})
+    void startProgram(MasterSeams seams = {}, WithPlayback playback = WithPlayback::No)
     {
         m_frame = std::make_unique<TMasterFrm>(MasterOptions{{folder(), true}, {}, seams});
         m_library = std::make_unique<MasterLibrary>(*m_frame);
         m_window = std::make_unique<LibraryWindow>(*m_frame, *m_library);
+        if (playback == WithPlayback::Yes)
+            m_playback = std::make_unique<MasterPlayback>(*m_frame, *m_library);
         QSignalSpy done(m_frame.get(), &TMasterFrm::startupFinished);
         m_frame->show();
         ASSERT_TRUE(done.wait(5000));
@@ -78,6 +98,7 @@ protected:
         if (!m_frame)
             return;
         m_frame->close();
+        m_playback.reset();
         m_window.reset();
         m_library.reset();
         m_frame.reset();
@@ -92,11 +113,15 @@ protected:
     {
         const int categoryKey = m_library->categories().getOrCreate(category);
         const int performerKey = m_library->DMM2().performerList()->getOrCreate("Ann", "Player");
-        const QString source = m_runtime.filePath("packed.zip");
-        QFile f(source);
+        // Every title is a real packed MIDI file, so that it plays.
+        const QString midi = m_runtime.filePath("title.mid");
+        QFile f(midi);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("x");
+        f.write(shortTitleFile());
         f.close();
+        const QString source = m_runtime.filePath("packed.zip");
+        QFile::remove(source);
+        EXPECT_TRUE(m_library->zip().ZipTitleFile(midi, source));
         return m_library->DMM2().addTitle(source, title, AppendMode::Quiet, 45000.5, seconds,
                                           performerKey, categoryKey, "/music/" + title + ".mid");
     }
@@ -203,6 +228,7 @@ protected:
     std::unique_ptr<TMasterFrm> m_frame;
     std::unique_ptr<MasterLibrary> m_library;
     std::unique_ptr<LibraryWindow> m_window;
+    std::unique_ptr<MasterPlayback> m_playback;
     QList<int> m_rock, m_jazz, m_folk;
 };
 
@@ -467,6 +493,104 @@ TEST_F(LibraryWindowTest, PlayGoesThroughThePlaySeam)
     ASSERT_EQ(played.size(), 3);
     EXPECT_EQ(played[2].first, QStringList{QString::number(m_folk[0])});
     EXPECT_EQ(m_window->collectWorkList(), played[2].first) << "albums were used last";
+}
+
+// A play menu command, what it is given to act on, and the titles it must put in the program.
+struct PlayMenuCase
+{
+    const char *name;
+    std::function<void()> select;
+    const char *item;
+    QList<int> program;
+};
+
+TEST_F(LibraryWindowTest, PlayMenusFillTheProgramInDisplayOrder)
+{
+    startProgram({}, WithPlayback::Yes);
+    addSmallLibrary();
+    TPlayer &player = m_playback->player();
+    const QList<int> &rock = m_rock, &jazz = m_jazz, &folk = m_folk;
+    // Rows are marked later row first, so that the keys must come in the grid's order.
+    auto markTwo = [this](TMyStringGridView *view, int first, int second) {
+        clickGridRow(view, first);
+        clickGridRow(view, second, Qt::LeftButton, Qt::ControlModifier);
+    };
+    const PlayMenuCase cases[] = {
+        {"album titles marked",
+         [&] {
+             openAlbum(2);
+             markTwo(tabs().shownAlbumView(), 3, 1);
+         },
+         "Titlesselected7",
+         {rock[0], folk[0]}},
+        {"album selected in the album list",
+         [&] { selectListAlbum(0); },
+         "Albumselected4",
+         {jazz[0], rock[1]}},
+        {"album shown on its tab",
+         [&] { openAlbum(2); },
+         "Albumselected4",
+         {rock[0], rock[2], folk[0]}},
+        {"all albums, in the list's order",
+         [] {},
+         "Allalbums5",
+         {jazz[0], rock[1], rock[0], rock[2], folk[0]}},
+        {"category titles marked",
+         [&] {
+             openCategory(1);
+             markTwo(tabs().activeCategoryView(), 3, 1);
+         },
+         "Titlesselected8",
+         {rock[0], rock[1]}},
+        {"active category",
+         [&] { openCategory(1); },
+         "Activecategory2",
+         {rock[0], rock[2], rock[1]}},
+        {"all categories",
+         [&] { openCategory(2); },
+         "Allcategories3",
+         {folk[0], jazz[0], jazz[1], rock[0], rock[2], rock[1]}},
+        {"titles of the side last used: categories",
+         [&] { markCategoryRow(3, 1); },
+         "Play3",
+         {folk[0]}},
+        {"titles of the side last used: albums", [&] { markAlbumRow(1, 2); }, "Play3", {rock[1]}},
+    };
+    for (const PlayMenuCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_frame->seams().stopSequencer();
+        m_frame->seams().freePlayProgram();
+        c.select();
+        QAction *item = m_frame->findChild<QAction *>(c.item);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
+        QStringList expected;
+        for (int key : c.program)
+            expected << QString::number(key);
+        EXPECT_EQ(player.program().program(), expected);
+        EXPECT_EQ(player.program().currentKey(), c.program.first()) << "the first plays";
+        EXPECT_TRUE(player.program().active());
+    }
+
+    // The summary page is no category: nothing is played.
+    openCategory(0);
+    const QStringList before = player.program().program();
+    m_window->Activecategory2Click();
+    EXPECT_EQ(player.program().program(), before);
+
+    // With a program playing, the PLAY choice asks where the titles go.
+    QMenu *choice = m_playback->playChoice();
+    QTimer::singleShot(100, [choice] {
+        QAction *bottom = choice->findChild<QAction *>("PlayB");
+        ASSERT_TRUE(choice->isVisible() && bottom && bottom->isVisible());
+        choice->setActiveAction(bottom);
+        QTest::keyClick(choice, Qt::Key_Return);
+    });
+    markAlbumRow(2, 3);
+    menus().Play3->trigger();
+    EXPECT_EQ(player.program().program(), before + QStringList{QString::number(folk[0])});
+    EXPECT_EQ(player.program().currentKey(), rock[1]) << "the title playing plays on";
 }
 
 TEST_F(LibraryWindowTest, StateIsKeptAfterARestart)
