@@ -22,5 +22,5 @@ ready=$(( ($(date +%s%N) - start) / 1000000 ))
 sleep 1
 rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
 printf 'start-up to library loaded (100,000 titles)  %6d ms\n' "$ready"
-printf 'resident memory with the library loaded      %6.1f MB (goal: under 200 MB)\n' "$(echo "$rss/1024" | bc -l)"
+awk -v kb="$rss" 'BEGIN { printf "resident memory with the library loaded      %6.1f MB (goal: under 200 MB)\n", kb / 1024 }'
 kill -TERM "$pid"; wait "$pid" || true
