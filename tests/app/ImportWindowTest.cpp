@@ -1,4 +1,5 @@
 #include "DialogAnswer.h"
+#include "OwnProgramFolderTest.h"
 #include "acquisition/ImportTestSupport.h"
 #include "app/AppConstants.h"
 #include "app/MasterAcquisition.h"
@@ -28,15 +29,9 @@ namespace {
 
 // The main window with its library and import pipeline on a program folder and a bus of its
 // own, started and ready.
-class ImportWindowTest : public testing::Test
+class ImportWindowTest : public OwnProgramFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_program.isValid() && m_runtime.isValid());
-        m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
-    }
     void TearDown() override
     {
         if (m_master)
@@ -45,7 +40,7 @@ protected:
         m_acquisition.reset();
         m_library.reset();
         m_master.reset();
-        qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
+        OwnProgramFolderTest::TearDown();
     }
 
     void start(MasterSeams seams = {})
@@ -82,10 +77,7 @@ protected:
         return out;
     }
 
-    QTemporaryDir m_program;
-    QTemporaryDir m_runtime;
     QTemporaryDir m_files;
-    QByteArray m_savedRuntime;
     std::unique_ptr<TMasterFrm> m_master;
     std::unique_ptr<MasterLibrary> m_library;
     std::unique_ptr<MasterAcquisition> m_acquisition;

@@ -1,4 +1,5 @@
 #include "app/LibraryWindow.h"
+#include "OwnProgramFolderTest.h"
 #include "app/MasterFrm.h"
 #include "app/MasterLibrary.h"
 #include "app/MasterPlayback.h"
@@ -56,14 +57,14 @@ enum class WithPlayback { No, Yes };
 
 // A main window with its library and library window on a program folder of its own, started
 // as the program starts, and closed (saving everything) as the program closes.
-class LibraryWindowTest : public testing::Test
+class LibraryWindowTest : public OwnProgramFolderTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_program.isValid() && m_runtime.isValid());
-        m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+        OwnProgramFolderTest::SetUp();
+        if (HasFatalFailure())
+            return;
         QFile ini(folder() + "Tunevarium.ini");
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[Initialization]\nInitialized=1\n[Setup]\nConfirmBeforeExit=0\n"
@@ -74,7 +75,7 @@ protected:
     void TearDown() override
     {
         closeProgram();
-        qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
+        OwnProgramFolderTest::TearDown();
     }
 
     QString folder() const { return m_program.path() + "/"; }
@@ -222,9 +223,6 @@ protected:
         QApplication::sendEvent(w, &e);
     }
 
-    QTemporaryDir m_program;
-    QTemporaryDir m_runtime;
-    QByteArray m_savedRuntime;
     std::unique_ptr<TMasterFrm> m_frame;
     std::unique_ptr<MasterLibrary> m_library;
     std::unique_ptr<LibraryWindow> m_window;

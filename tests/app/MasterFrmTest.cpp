@@ -1,5 +1,6 @@
 #include "app/MasterFrm.h"
 #include "DialogAnswer.h"
+#include "OwnProgramFolderTest.h"
 #include "app/AppConstants.h"
 #include "app/MasterLibrary.h"
 #include "app/MasterPlayback.h"
@@ -24,19 +25,13 @@
 namespace {
 
 // Each test runs a main window on a program folder and a bus of its own.
-class MasterFrmTest : public testing::Test
+class MasterFrmTest : public OwnProgramFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_program.isValid() && m_runtime.isValid());
-        m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
-    }
     void TearDown() override
     {
         m_frame.reset();
-        qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
+        OwnProgramFolderTest::TearDown();
     }
 
     QString programFolder() const { return m_program.path() + "/"; }
@@ -72,9 +67,6 @@ protected:
         ASSERT_TRUE(done.wait(5000));
     }
 
-    QTemporaryDir m_program;
-    QTemporaryDir m_runtime;
-    QByteArray m_savedRuntime;
     std::unique_ptr<TMasterFrm> m_frame;
 };
 

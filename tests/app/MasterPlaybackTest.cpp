@@ -1,4 +1,5 @@
 #include "app/MasterPlayback.h"
+#include "OwnProgramFolderTest.h"
 #include "app/AppConstants.h"
 #include "app/MasterFrm.h"
 #include "app/MasterLibrary.h"
@@ -53,14 +54,14 @@ QByteArray titleFile(int seconds)
 
 // The main window with its library and playback, as the program builds it, playing on the
 // paced null output.
-class MasterPlaybackTest : public testing::Test
+class MasterPlaybackTest : public OwnProgramFolderTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_program.isValid() && m_runtime.isValid());
-        m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+        OwnProgramFolderTest::SetUp();
+        if (HasFatalFailure())
+            return;
         QFile ini(folder() + "Tunevarium.ini");
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[Initialization]\r\nInitialized=1\r\n[Setup]\r\nConfirmBeforeExit=0\r\n"
@@ -80,7 +81,7 @@ protected:
         m_playback.reset();
         m_library.reset();
         m_frame.reset();
-        qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
+        OwnProgramFolderTest::TearDown();
     }
 
     QString folder() const { return m_program.path() + "/"; }
@@ -104,9 +105,6 @@ protected:
         ASSERT_TRUE(m_library->DMM2().store().append(rec, packed, AppendMode::Quiet));
     }
 
-    QTemporaryDir m_program;
-    QTemporaryDir m_runtime;
-    QByteArray m_savedRuntime;
     std::unique_ptr<TMasterFrm> m_frame;
     std::unique_ptr<MasterLibrary> m_library;
     std::unique_ptr<MasterPlayback> m_playback;
