@@ -10,8 +10,6 @@ int cmdDelete(const TvlibArgs &args)
         return 2;
     }
     TMyDB store;
-    TerminalFeedback feedback;
-    store.setFeedback(&feedback);
     if (const int failed = openLibrary(args, store))
         return failed;
     int status = 0;

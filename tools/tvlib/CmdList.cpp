@@ -26,8 +26,6 @@ int cmdList(const TvlibArgs &args)
         return 2;
     }
     TMyDB store;
-    TerminalFeedback feedback;
-    store.setFeedback(&feedback);
     if (const int failed = openLibrary(args, store))
         return failed;
     // Names come from the lists, which keep them whole; a title whose category or performer

@@ -9,8 +9,6 @@ int cmdPack(const TvlibArgs &args)
         return 2;
     }
     TMyDB store;
-    TerminalFeedback feedback;
-    store.setFeedback(&feedback);
     if (const int failed = openLibrary(args, store))
         return failed;
     const int before = store.count();

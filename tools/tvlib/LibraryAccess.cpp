@@ -15,6 +15,8 @@ void TerminalFeedback::showMessage(MessageType, const QString &text)
 
 int openLibrary(const TvlibArgs &args, TMyDB &store)
 {
+    static TerminalFeedback feedback;
+    store.setFeedback(&feedback);
     // A mistyped folder must not get an empty library made in it.
     const QString base = args.folder + QLatin1String(kLibraryBase);
     if (!StoreFile::exists(base + QLatin1String(".des")) &&

@@ -16,8 +16,8 @@ public:
     void showMessage(MessageType type, const QString &text) override;
 };
 
-// Opens the library of `args` in `store`. On failure prints why and answers the exit code
-// (2: locked by another program or not openable); on success answers 0.
+// Opens the library of `args` in `store`, which then reports to the terminal. On failure prints
+// why and answers the exit code (2: locked by another program or not openable); on success 0.
 int openLibrary(const TvlibArgs &args, TMyDB &store);
 
 // The program's library lives in the folder under this base name.
