@@ -1,8 +1,8 @@
 // Figures for the title store on a generated library of 100,000 titles with 30 KB archives.
 // The library is generated in $TV_BENCH_DIR (default /tmp/tv-db-bench) and removed afterwards
 // unless TV_BENCH_KEEP is set. Needs about 10 GB of free space there.
-#include "db/MyDB.h"
-#include "db/Records.h"
+#include "store/MyDB.h"
+#include "store/Records.h"
 
 #include <QCoreApplication>
 #include <QDir>

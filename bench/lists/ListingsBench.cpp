@@ -1,11 +1,11 @@
 // The library listings with 100,000 titles in 40 categories, 5,000 performers and 20 albums of
 // 200 members: resident memory once everything is loaded as at start-up, and the time of the
 // start-up load and of the list operations that touch every grid. Prints figures.
-#include "db/AlbList.h"
-#include "db/CatList.h"
-#include "db/DMM2.h"
-#include "db/LibraryViews.h"
-#include "db/Records.h"
+#include "lists/AlbList.h"
+#include "lists/CatList.h"
+#include "lists/DMM2.h"
+#include "lists/LibraryViews.h"
+#include "store/Records.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -7,11 +7,11 @@
 // paced null sink where no sound device opens) and prints CPU use, underruns and how far the
 // reported position strays from the time that has passed.
 #include "DenseMidi.h"
-#include "db/MyDB.h"
 #include "playback/ManualSink.h"
 #include "playback/MyMidi.h"
 #include "playback/Player.h"
 #include "playback/Sequencer.h"
+#include "store/MyDB.h"
 
 #include "zip/ZipOperations.h"
 #include <QCoreApplication>

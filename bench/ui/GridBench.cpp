@@ -1,7 +1,7 @@
 // Figures for the title grid with 100,000 rows: sorting by each column, quiet adds with one
 // finish, a full load, the memory a row takes, and the paint time per frame while scrolling.
-#include "db/DurationText.h"
-#include "db/MyStringGrid.h"
+#include "gridmodel/MyStringGrid.h"
+#include "store/DurationText.h"
 #include "ui/MyStringGridView.h"
 
 #include <QApplication>

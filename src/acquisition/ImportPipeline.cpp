@@ -1,10 +1,10 @@
 #include "acquisition/ImportPipeline.h"
 
-#include "db/CatList.h"
-#include "db/DMM2.h"
-#include "db/DayCount.h"
+#include "lists/CatList.h"
+#include "lists/DMM2.h"
 #include "midi/MidiData.h"
 #include "midi/MidiPosition.h"
+#include "store/DayCount.h"
 #include "zip/ZipOperations.h"
 #include "zip/ZipReader.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/LibraryPages.h"
+#include "lists/LibraryPages.h"
 
 #include <QList>
 #include <QObject>

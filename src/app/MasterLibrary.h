@@ -1,11 +1,11 @@
 #pragma once
 
-#include "db/AlbList.h"
-#include "db/CatList.h"
-#include "db/DMM2.h"
-#include "db/DbFeedback.h"
-#include "db/LibraryViews.h"
-#include "db/TitleUnpacker.h"
+#include "lists/AlbList.h"
+#include "lists/CatList.h"
+#include "lists/DMM2.h"
+#include "lists/LibraryViews.h"
+#include "store/DbFeedback.h"
+#include "store/TitleUnpacker.h"
 #include "zip/ZipOperations.h"
 #include "zip/ZipProgressSink.h"
 

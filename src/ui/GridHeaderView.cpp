@@ -1,6 +1,6 @@
 #include "GridHeaderView.h"
 
-#include "db/MyStringGrid.h"
+#include "gridmodel/MyStringGrid.h"
 #include "ui/GridCellPainter.h"
 
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "MyStringGridView.h"
 
-#include "db/MyStringGrid.h"
+#include "gridmodel/MyStringGrid.h"
 #include "ui/GridCellPainter.h"
 #include "ui/GridHeaderView.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/MyStringGrid.h"
+#include "gridmodel/MyStringGrid.h"
 #include "ui/DragCursors.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "acquisition/ImportPipeline.h"
-#include "db/CatList.h"
-#include "db/DMM2.h"
+#include "lists/CatList.h"
+#include "lists/DMM2.h"
 #include "zip/ZipOperations.h"
 
 #include <QStringList>

@@ -2,10 +2,10 @@
 // lists the program uses, for trying the library window on a library of a useful size:
 //   make_library <folder> <titles> <categories> <albums>
 #include "app/LibraryTabs.h"
-#include "db/AlbList.h"
-#include "db/CatList.h"
-#include "db/DMM2.h"
-#include "db/LibraryViews.h"
+#include "lists/AlbList.h"
+#include "lists/CatList.h"
+#include "lists/DMM2.h"
+#include "lists/LibraryViews.h"
 #include "ui/ExtPageControl.h"
 
 #include <QApplication>

@@ -3,12 +3,12 @@
 #include "app/AppConstants.h"
 #include "app/MasterFrm.h"
 #include "app/MasterLibrary.h"
-#include "db/MyStringGrid.h"
+#include "gridmodel/MyStringGrid.h"
 #include "platform/MessageBus.h"
-#include "playback/CDPanelP.h"
-#include "playback/FlashLabel.h"
-#include "playback/UnMIDIFrm.h"
-#include "playback/ViewProgFrm.h"
+#include "playwindows/CDPanelP.h"
+#include "playwindows/FlashLabel.h"
+#include "playwindows/UnMIDIFrm.h"
+#include "playwindows/ViewProgFrm.h"
 #include "ui/MyStringGridView.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
-#include "db/CatList.h"
-#include "db/MyDB.h"
-#include "db/PerfList.h"
+#include "lists/CatList.h"
+#include "lists/PerfList.h"
+#include "store/MyDB.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "PlaybackFixture.h"
 
-#include "playback/CDPanelP.h"
-#include "playback/FlashLabel.h"
 #include "playback/MyMidi.h"
+#include "playwindows/CDPanelP.h"
+#include "playwindows/FlashLabel.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
 #include "PlaybackFixture.h"
 
-#include "db/MyDB.h"
-#include "db/MyStringGrid.h"
+#include "gridmodel/MyStringGrid.h"
 #include "playback/MyMidi.h"
 #include "playback/Player.h"
-#include "playback/ViewProgFrm.h"
+#include "playwindows/ViewProgFrm.h"
+#include "store/MyDB.h"
 #include "zip/ZipOperations.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "ui/MyStringGridView.h"
-#include "db/DurationText.h"
-#include "db/MyStringGrid.h"
+#include "gridmodel/MyStringGrid.h"
+#include "store/DurationText.h"
 #include "ui/GridCellPainter.h"
 #include "ui/GridHeaderView.h"
 

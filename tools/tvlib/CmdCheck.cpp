@@ -1,6 +1,6 @@
 #include "LibraryAccess.h"
-#include "db/ListCheck.h"
-#include "db/StoreCheck.h"
+#include "lists/ListCheck.h"
+#include "store/StoreCheck.h"
 #include "zip/ZipReader.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "LibraryAccess.h"
-#include "db/CatList.h"
-#include "db/DayCount.h"
-#include "db/PerfList.h"
+#include "lists/CatList.h"
+#include "lists/PerfList.h"
+#include "store/DayCount.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TvlibCommand.h"
-#include "db/DbFeedback.h"
-#include "db/MyDB.h"
+#include "store/DbFeedback.h"
+#include "store/MyDB.h"
 
 // Feedback for a terminal: messages and notes go to stderr, progress is not shown.
 class TerminalFeedback : public DbFeedback
