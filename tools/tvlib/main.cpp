@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -25,6 +26,11 @@ const TvlibCommand kCommands[] = {
      "                       import MIDI files and ZIP archives; per file: status, a tab, the "
      "path",
      cmdImport},
+    {"print",
+     "print --pdf OUT.pdf [--category NAME | --album NAME] [--columns cat,art,tit,dur,orig,date]\n"
+     "                       [--landscape] [--title TEXT]   print a report of titles into a PDF "
+     "file",
+     cmdPrint},
 };
 
 int usage(FILE *to)
@@ -39,8 +45,8 @@ int usage(FILE *to)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList words = app.arguments().mid(1);
+    const std::unique_ptr<QCoreApplication> app = makeTvlibApplication(argc, argv);
+    QStringList words = QCoreApplication::arguments().mid(1);
     TvlibArgs args;
     if (words.size() >= 2 && words[0] == QLatin1String("--folder")) {
         args.folder = words[1];
