@@ -216,6 +216,10 @@ ReportGeometry TReportPrinter::layout(const QPaintDevice &device,
         QFontMetrics(reportFont(g.points, Weight::Regular), &device).height() + g.spacing;
     g.linesPerPage =
         (H - 3 * g.margin - g.titleHeight - g.margin / 2) / std::max(g.lineHeight, 1) - 1;
+    // That count leaves the footer out of account: a full page's last line would run into it.
+    g.footerTop = H - 4 * g.spacing - QFontMetrics(footerFont(), &device).height();
+    while (g.linesPerPage > 0 && g.ruleY(g.linesPerPage + 1) >= g.footerTop)
+        --g.linesPerPage;
     if (g.linesPerPage > 0)
         g.pages = std::max((m_report.count() + g.linesPerPage - 1) / g.linesPerPage, 1);
     g.left = ((g.pageWidth - g.tableWidth) + g.gap / 2) / 2;
@@ -284,8 +288,7 @@ void TReportPrinter::drawPage(QPainter &painter, int page) const
     drawCentred(painter, W, countTop, countLine());
     drawCentred(painter, W, countTop + painter.fontMetrics().height(), asOfLine());
     painter.setFont(footerFont());
-    drawCentred(painter, W, g.pageHeight - 4 * g.spacing - painter.fontMetrics().height(),
-                footer(page, g.pages));
+    drawCentred(painter, W, g.footerTop, footer(page, g.pages));
 
     const std::array<int, kPrintColumnCount> starts = g.columnStarts();
     const auto drawRow = [&](int top, const auto &textOf) {

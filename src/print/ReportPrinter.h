@@ -27,6 +27,7 @@ struct ReportGeometry
     int spacing = 0;      // G: extra space of a line
     int lineHeight = 0;   // L
     int linesPerPage = 0; // N; a page that holds no line cannot take the report
+    int footerTop = 0;    // top of the footer text
     int pages = 0;        // P; a report of no titles still prints one page
     int tableWidth = 0;   // Wt: printed columns and the gaps between them
     int left = 0;         // X: where the first column starts
@@ -56,7 +57,8 @@ struct PrintHooks
 // date and time of printing, the column captions, one line per title with grid rules, and a
 // footer with the page number and count. The body font is the largest size from 9 down to 4
 // points at which the printed columns fit 94 % of the page width (90 % in landscape). All text
-// is in "arial" (Liberation Sans through fontconfig).
+// is in "arial" (Liberation Sans through fontconfig). A page takes as many lines as fit between
+// the captions and the footer.
 //
 // Nothing is printed in part: a job that fails or is cancelled is aborted, and a PDF file is
 // written beside its name and only takes that name once it is complete.

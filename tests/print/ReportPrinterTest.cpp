@@ -45,11 +45,12 @@ TitleReport report(int count, const QString &origin = QString())
     return r;
 }
 
-QFont arial(int points, bool bold = false)
+QFont arial(int points, bool bold = false, bool italic = false)
 {
     QFont f(QStringLiteral("arial"));
     f.setPointSize(points);
     f.setBold(bold);
+    f.setItalic(italic);
     return f;
 }
 
@@ -57,7 +58,7 @@ QFont arial(int points, bool bold = false)
 // under test.
 struct Page
 {
-    int M, T, G, L, N;
+    int M, T, G, L, N, footerTop;
     int ruleY(int k) const { return 3 * M + T + k * L - 2; }
 };
 
@@ -70,6 +71,10 @@ Page pageOf(const QPrinter &printer, int points)
     p.G = H * 3 / 1000;
     p.L = QFontMetrics(arial(points), &printer).height() + p.G;
     p.N = (H - 3 * p.M - p.T - p.M / 2) / p.L - 1;
+    // No line may run into the footer.
+    p.footerTop = H - 4 * p.G - QFontMetrics(arial(11, true, true), &printer).height();
+    while (p.N > 0 && p.ruleY(p.N + 1) >= p.footerTop)
+        --p.N;
     return p;
 }
 
@@ -259,6 +264,29 @@ TEST_F(ReportPrinterTest, LongOriginsShrinkTheFontToTheLargestSizeThatFitsButNot
     }
     EXPECT_EQ(m_geometry.points, 4);
     EXPECT_GT(m_geometry.tableWidth, 0.94 * printer()->width()) << "wider than the target";
+}
+
+TEST_F(ReportPrinterTest, AFullPageEndsAboveItsFooterAtEverySize)
+{
+    // Longer origins take smaller sizes; the pages are A4 both ways.
+    for (const auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+        for (int length : {10, 60, 80, 100, 125}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(int(orientation)).arg(length).toStdString());
+            const QString origin = QString(length, QLatin1Char('o'));
+            auto p = printer(orientation);
+            ASSERT_EQ(print(report(1, origin), kAllColumns, *p), PrintOutcome::Printed);
+            const Page page = pageOf(*p, m_geometry.points);
+            ASSERT_EQ(m_geometry.linesPerPage, page.N) << m_geometry.points << " points";
+            EXPECT_LT(page.ruleY(page.N + 1), page.footerTop);
+            ASSERT_EQ(print(report(page.N, origin), kAllColumns, *p), PrintOutcome::Printed);
+            const QStringList lines = pdf::lines(path(), 1);
+            ASSERT_GE(lines.size(), 2);
+            EXPECT_EQ(lines.last(), QStringLiteral("Tunevarium report: Page 1 of 1"));
+            EXPECT_TRUE(lines[lines.size() - 2].contains(
+                QStringLiteral("Tune %1 1:05").arg(page.N, 4, 10, QLatin1Char('0'))))
+                << qPrintable(lines[lines.size() - 2]);
+        }
+    }
 }
 
 TEST_F(ReportPrinterTest, EveryColumnUncheckedStillPrintsHeadersFooterAndRules)
