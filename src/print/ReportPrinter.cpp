@@ -292,25 +292,31 @@ void TReportPrinter::drawPage(QPainter &painter, int page) const
 
     const std::array<int, kPrintColumnCount> starts = g.columnStarts();
     const auto drawRow = [&](int top, const auto &textOf) {
+        const QFontMetrics metrics = painter.fontMetrics();
+        const int baseline = top + metrics.ascent();
         for (int i = 0; i < kPrintColumnCount; ++i) {
-            if (starts[size_t(i)] < 0)
+            const QString &text = textOf(i);
+            if (starts[size_t(i)] < 0 || text.isEmpty())
                 continue;
-            const QString text = textOf(i);
             int x = starts[size_t(i)];
             if (printColumnCentred(columnAt(i)))
-                x += (g.widths[size_t(i)] - painter.fontMetrics().horizontalAdvance(text)) / 2;
-            drawAt(painter, x, top, text);
+                x += (g.widths[size_t(i)] - metrics.horizontalAdvance(text)) / 2;
+            painter.drawText(QPoint(x, baseline), text);
         }
     };
     painter.setFont(reportFont(g.points, Weight::Bold));
-    drawRow(g.rowTop(0), [](int i) { return printColumnCaption(columnAt(i)); });
+    const std::array<QString, kPrintColumnCount> captions = {
+        printColumnCaption(PrintColumn::Category), printColumnCaption(PrintColumn::Artist),
+        printColumnCaption(PrintColumn::Title),    printColumnCaption(PrintColumn::Duration),
+        printColumnCaption(PrintColumn::Origin),   printColumnCaption(PrintColumn::DateObtained)};
+    drawRow(g.rowTop(0), [&captions](int i) -> const QString & { return captions[size_t(i)]; });
 
     painter.setFont(reportFont(g.points, Weight::Regular));
     const int first = (page - 1) * g.linesPerPage;
     const int lines = std::min(g.linesPerPage, m_report.count() - first);
     for (int r = 1; r <= lines; ++r) {
         const TitleReport::Line &line = m_report.lines[first + r - 1];
-        drawRow(g.rowTop(r), [&line](int i) { return line[size_t(i)]; });
+        drawRow(g.rowTop(r), [&line](int i) -> const QString & { return line[size_t(i)]; });
     }
 
     // Rules a little heavier than one printer pixel, so that they show at any resolution.
