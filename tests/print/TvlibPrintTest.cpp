@@ -60,7 +60,7 @@ TEST_F(TvlibPrint, AllTitlesWithTheDialogsDefaultColumns)
 {
     const ToolRun run = tvlib({QStringLiteral("--pdf"), pdf(QStringLiteral("all.pdf"))});
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    EXPECT_EQ(run.out, QStringLiteral("3 titles, 1 pages, 9 points: %1\n").arg(pdf("all.pdf")));
+    EXPECT_EQ(run.out, QStringLiteral("3 titles, 1 page at 9 points: %1\n").arg(pdf("all.pdf")));
     const QString file = pdf(QStringLiteral("all.pdf"));
     EXPECT_EQ(pdf::title(file), QStringLiteral("Tunevarium report: ALL CATEGORIES"));
     const QStringList lines = pdf::lines(file, 1);

@@ -168,7 +168,8 @@ int cmdPrint(const TvlibArgs &args)
         return 2;
     }
     const ReportGeometry &g = reportPrinter.geometry();
-    std::printf("%d titles, %d pages, %d points: %s\n", report.count(), g.pages, g.points,
-                qPrintable(request.pdf));
+    std::printf("%d %s, %d %s at %d points: %s\n", report.count(),
+                report.count() == 1 ? "title" : "titles", g.pages, g.pages == 1 ? "page" : "pages",
+                g.points, qPrintable(request.pdf));
     return 0;
 }
