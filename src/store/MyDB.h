@@ -96,6 +96,8 @@ private:
     void note(const QString &text);
     bool writeRecordBytes(int position, const TitleBytes &bytes);
     bool rangeInsideData(const TitleBytes &bytes) const;
+    // '"Title" (key 3), ...' for the records at 1-based positions.
+    QString titlesAt(const QList<int> &positions) const;
     bool packInto(const QString &infoPath, const QString &dataPath,
                   std::vector<TitleBytes> &packed);
     void packFailed(const QString &message);

@@ -96,7 +96,9 @@ int cmdImport(const TvlibArgs &args)
     TDMM2 dmm2;
     dmm2.setFeedback(&feedback);
     dmm2.setCategories(&categories);
-    dmm2.loadPerformers(args.folder);
+    const TPerfList &performers = dmm2.loadPerformers(args.folder);
+    for (const QString &note : categories.loadNotes() + performers.loadNotes())
+        std::fprintf(stderr, "tvlib: %s\n", qPrintable(note));
     categories.setStore(&dmm2.store());
     switch (dmm2.store().open(args.folder + QLatin1String(kLibraryBase))) {
     case TMyDB::OpenResult::Opened:
