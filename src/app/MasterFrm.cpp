@@ -414,6 +414,9 @@ void TMasterFrm::Timer2Timer()
     for (const auto &step : {m_seams.loadCategories, m_seams.openDatabase, m_seams.loadAlbums}) {
         if (step)
             step();
+        // A step may end the program (a library that cannot be opened): nothing more starts.
+        if (m_forcedClose)
+            return;
     }
     if (m_settings.disableTempConPI && m_seams.disableConflictingPlugIns)
         m_seams.disableConflictingPlugIns();
@@ -586,7 +589,7 @@ TMessageDialog::Button TMasterFrm::showMessage(const QString &text, TMessageDial
 {
     if (m_forcedClose && (m_closing || m_closed)) {
         std::fprintf(stderr, "Tunevarium: %s\n", qPrintable(text));
-        for (int bit = 1; bit <= TMessageDialog::Help; bit <<= 1) {
+        for (int bit = 1; bit <= TMessageDialog::Quit; bit <<= 1) {
             if (buttons.testFlag(TMessageDialog::Button(bit)))
                 return TMessageDialog::Button(bit);
         }

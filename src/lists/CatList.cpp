@@ -288,7 +288,9 @@ void TCatList::fillNameLists(QStringList &names, QList<int> &keys) const
 
 bool TCatList::save()
 {
-    if (!m_store || m_list.empty())
+    // The purge counts titles: a store without the library's titles would make every entry
+    // unused.
+    if (!m_store || !m_store->holdsLibrary() || m_list.empty())
         return true;
     QSet<int> used;
     TitleRec rec;

@@ -129,7 +129,9 @@ void TPerfList::savePerformers()
 
 bool TPerfList::save()
 {
-    if (!m_store || m_list.isEmpty())
+    // The purge counts titles: a store without the library's titles would make every entry
+    // unused.
+    if (!m_store || !m_store->holdsLibrary() || m_list.isEmpty())
         return true;
     // One pass over the store instead of a search per performer.
     QSet<int> used;

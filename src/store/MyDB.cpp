@@ -65,6 +65,7 @@ TMyDB::OpenResult TMyDB::open(const QString &path)
     release();
     m_notes.clear();
     m_error.clear();
+    m_startedOver = false;
     const QFileInfo info(path);
     m_folder = path.contains(QLatin1Char('/')) ? info.path() : QString();
     if (m_folder.isEmpty())
@@ -80,10 +81,13 @@ TMyDB::OpenResult TMyDB::open(const QString &path)
     switch (m_lock.acquire(m_folder + m_baseName + QStringLiteral(".lock"))) {
     case StoreLock::Result::Acquired:
         break;
-    case StoreLock::Result::Busy:
-        m_error =
-            QStringLiteral("The library %1 is in use by another program").arg(m_descriptorPath);
+    case StoreLock::Result::Busy: {
+        const QString holder = StoreLock::holder(m_folder + m_baseName + QStringLiteral(".lock"));
+        m_error = QStringLiteral("The library %1 is in use by %2")
+                      .arg(m_descriptorPath,
+                           holder.isEmpty() ? QStringLiteral("another program") : holder);
         return OpenResult::Locked;
+    }
     case StoreLock::Result::Failed:
         m_error = QStringLiteral("Cannot lock the library in %1").arg(m_folder);
         return OpenResult::Failed;
@@ -157,8 +161,10 @@ bool TMyDB::recoverFiles()
     if (des != dat) {
         const QString survivor = des ? m_descriptorPath : m_dataPath;
         const QString missing = des ? m_dataPath : m_descriptorPath;
-        if (StoreFile::sizeOf(survivor) > 0)
+        if (StoreFile::sizeOf(survivor) > 0) {
+            m_startedOver = true;
             return keepAside(survivor, QStringLiteral("%1 was missing").arg(fileName(missing)));
+        }
         return StoreFile::remove(survivor);
     }
     return true;
