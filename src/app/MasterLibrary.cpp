@@ -134,6 +134,9 @@ void MasterLibrary::openDatabase()
                       QStringLiteral(".\n\nMend or restore its files and choose Retry, or Quit.");
         qCWarning(lcStartup).noquote()
             << QStringLiteral("library not opened: ") + store.errorText();
+        // Asked to end meanwhile (a termination signal): nobody is there to answer.
+        if (m_master.forcedClose())
+            return;
         if (m_master.showMessage(text, TMessageDialog::Type::Error,
                                  TMessageDialog::Retry | TMessageDialog::Quit) !=
             TMessageDialog::Retry) {
