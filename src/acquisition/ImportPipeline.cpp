@@ -444,16 +444,16 @@ void TImportPipeline::ImportArchiveMembers(const QString &archivePath, ImportMod
         }
     }
 
-    if (!m_host.cancelFlag()) {
+    if (!m_host.cancelFlag())
         PendingOrigin = saved;
-        for (const TZipExtracted &member : extracted) {
-            if (!member.path.isEmpty())
-                QFile::remove(member.path);
-        }
-        QDir dir(folder);
-        for (const QString &left :
-             dir.entryList({QStringLiteral("*.zip"), QStringLiteral("*.mid")}, QDir::Files))
-            dir.remove(left);
-        QDir().rmdir(folder);
+    // The extracted members are scratch files: they go also when the import was cancelled.
+    for (const TZipExtracted &member : extracted) {
+        if (!member.path.isEmpty())
+            QFile::remove(member.path);
     }
+    QDir dir(folder);
+    for (const QString &left :
+         dir.entryList({QStringLiteral("*.zip"), QStringLiteral("*.mid")}, QDir::Files))
+        dir.remove(left);
+    QDir().rmdir(folder);
 }

@@ -232,4 +232,14 @@ TEST(ImportPipeline, TheCancelFlagLeavesTheStatusAlone)
                               DuplicateCheck::Off);
     EXPECT_EQ(status, "untouched");
     EXPECT_TRUE(lib.titles().isEmpty());
+
+    // An archive import cancelled after its extraction leaves no extracted member behind.
+    const QString archive = lib.folder() + "in/two.zip";
+    ASSERT_EQ(runPeer("zip", {"-q", "-9", "-j", archive, lib.file("b.mid", smallSmf()),
+                              lib.file("c.mid", smallSmf())})
+                  .exitCode,
+              0);
+    lib.pipeline->ImportArchiveMembers(archive, ImportMode::Silent, status, DuplicateCheck::Off);
+    EXPECT_TRUE(lib.titles().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(lib.pipeline->archiveFolder()));
 }
