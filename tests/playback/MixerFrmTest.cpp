@@ -69,8 +69,8 @@ TEST_F(MixerFrmTest, ShowsTheMixerUpsideDownAtHalfResolution)
     expectAt(w.Treble(), (65535 - 32768) / 2);
     expectAt(w.Bass(), (65535 - 32768) / 2);
     // Half resolution: a slider lands on the odd values' side.
-    for (const auto [value, shown] : {std::pair{65535u, 65535u}, std::pair{40001u, 40001u},
-                                      std::pair{40000u, 40001u}, std::pair{0u, 1u}})
+    for (const auto &[value, shown] : {std::pair{65535u, 65535u}, std::pair{40001u, 40001u},
+                                       std::pair{40000u, 40001u}, std::pair{0u, 1u}})
         EXPECT_EQ(TMixerFrm2::valueAt(TMixerFrm2::positionOf(value, 65535), 65535), shown);
 }
 

@@ -67,8 +67,12 @@ TEST(VolumeBalance, SlidersAndChannelsConvertBothWays)
         std::int64_t left, right, volume;
         std::optional<int> balance;
     } read[] = {
-        {40000, 20000, 40000, -25}, {20000, 40000, 40000, 25}, {65535, 65535, 65535, 0},
-        {40000, 1, 40000, -49},     {30000, 0, 30000, -50},    {0, 30000, 30000, 50},
+        {40000, 20000, 40000, -25},
+        {20000, 40000, 40000, 25},
+        {65535, 65535, 65535, 0},
+        {40000, 1, 40000, -49},
+        {30000, 0, 30000, -50},
+        {0, 30000, 30000, 50},
         {0, 0, 0, 0},
     };
     for (const auto &c : read) {
@@ -189,7 +193,7 @@ TEST(MidiMixer, AChangeReachesEveryOtherOpenMixerThroughTheEventLoop)
 
     a->setValues(MixerControl::kMasterVolume, 1000, 2000);
     a->setValue(MixerControl::kTreble, 1, 5000); // uniform: both channels
-    c.reset(); // a mixer destroyed before the notices arrive hears nothing
+    c.reset();                  // a mixer destroyed before the notices arrive hears nothing
     EXPECT_TRUE(heard.empty()); // notices are posted, not called
     QCoreApplication::processEvents();
     const std::vector<std::pair<TMidiMixer *, int>> expected = {
