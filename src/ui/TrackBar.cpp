@@ -21,29 +21,35 @@ void TTrackBar::paintEvent(QPaintEvent *)
     QStylePainter painter(this);
     QStyleOptionSlider option;
     initStyleOption(&option);
-    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderTickmarks;
+    option.subControls = QStyle::SC_SliderTickmarks;
     painter.drawComplexControl(QStyle::CC_Slider, option);
 
-    if (m_selEnd > m_selStart) {
-        const QRect groove =
-            style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
-        const QRect handle =
-            style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
-        const bool horizontal = orientation() == Qt::Horizontal;
-        const int length = horizontal ? handle.width() : handle.height();
-        const int span = (horizontal ? groove.width() : groove.height()) - length;
+    // The groove is drawn here: styles that fill it up to the handle would hide the selection.
+    const QRect groove =
+        style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    const QRect handle =
+        style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    const bool horizontal = orientation() == Qt::Horizontal;
+    const int length = horizontal ? handle.width() : handle.height();
+    const int span = (horizontal ? groove.width() : groove.height()) - length;
+    const auto band = [&](int from, int to) {
         const auto at = [&](int value) {
             return QStyle::sliderPositionFromValue(minimum(), maximum(), value, span,
                                                    option.upsideDown) +
                    length / 2;
         };
-        const int a = std::min(at(m_selStart), at(m_selEnd));
-        const int b = std::max(at(m_selStart), at(m_selEnd));
-        QRect band = horizontal ? QRect(groove.left() + a, groove.center().y() - 2, b - a, 5)
-                                : QRect(groove.center().x() - 2, groove.top() + a, 5, b - a);
-        painter.fillRect(band, palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                               QPalette::Highlight));
-    }
+        const int a = std::min(at(from), at(to));
+        const int b = std::max(at(from), at(to));
+        return horizontal ? QRect(groove.left() + a, groove.center().y() - 2, b - a + 1, 5)
+                          : QRect(groove.center().x() - 2, groove.top() + a, 5, b - a + 1);
+    };
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+    const QRect whole = band(minimum(), maximum());
+    painter.fillRect(whole, palette().color(group, QPalette::Mid));
+    if (m_selEnd > m_selStart)
+        painter.fillRect(band(m_selStart, m_selEnd), palette().color(group, QPalette::Highlight));
+    painter.setPen(palette().color(group, QPalette::Dark));
+    painter.drawRect(whole.adjusted(0, 0, -1, -1));
 
     option.subControls = QStyle::SC_SliderHandle;
     if (isSliderDown()) {

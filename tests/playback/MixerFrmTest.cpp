@@ -178,3 +178,28 @@ TEST_F(MixerFrmTest, TheShowMessageRestoresAndBringsTheWindowForwardLater)
     QTest::qWait(150);
     EXPECT_FALSE(m_window->Timer1.isActive());
 }
+
+TEST_F(MixerFrmTest, LevelSlidersDrawTheirSelectionBelowTheHandle)
+{
+    open();
+    TTrackBar *slider = m_window->masterGroup().left;
+    QTest::keyClick(slider, Qt::Key_PageDown);
+    QTest::keyClick(slider, Qt::Key_PageDown); // a fifth of the way down
+    const QImage picture = slider->grab().toImage();
+    const QColor highlight = slider->palette().color(QPalette::Active, QPalette::Highlight);
+    int above = 0;
+    int below = 0;
+    const int handleY = picture.height() / 5;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            // Near the highlight colour: a style's shaded groove fill counts too.
+            const QColor c = picture.pixelColor(x, y);
+            if (std::abs(c.red() - highlight.red()) + std::abs(c.green() - highlight.green()) +
+                    std::abs(c.blue() - highlight.blue()) <
+                90)
+                ++(y < handleY - 12 ? above : below);
+        }
+    }
+    EXPECT_EQ(above, 0);
+    EXPECT_GT(below, picture.height() / 2);
+}
