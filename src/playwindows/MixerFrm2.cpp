@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -145,7 +146,9 @@ void TMixerFrm2::select(TTrackBar *slider)
 void TMixerFrm2::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    FormShow();
+    // A window restored by the desktop is not shown anew.
+    if (!event->spontaneous())
+        FormShow();
 }
 
 void TMixerFrm2::FormShow()
