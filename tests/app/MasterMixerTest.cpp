@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -47,11 +48,13 @@ protected:
 
     QString folder() const { return m_program.path() + "/"; }
 
-    void start(TMixerSystem *ownSystem = nullptr)
+    // With a layout, the sound control alone runs, on a mixer system of the test's own.
+    void start(std::optional<TMixerLayout> ownLayout = std::nullopt)
     {
         m_frame = std::make_unique<TMasterFrm>(MasterOptions{{folder(), true}, {}, {}});
-        if (ownSystem) {
-            m_mixer = std::make_unique<MasterMixer>(*m_frame, *ownSystem);
+        if (ownLayout) {
+            m_ownSystem = std::make_unique<TMixerSystem>(*ownLayout);
+            m_mixer = std::make_unique<MasterMixer>(*m_frame, *m_ownSystem);
         } else {
             m_library = std::make_unique<MasterLibrary>(*m_frame);
             m_playback = std::make_unique<MasterPlayback>(*m_frame, *m_library);
@@ -71,6 +74,8 @@ protected:
     }
     MasterMixer &mixer() { return m_mixer ? *m_mixer : m_playback->mixer(); }
 
+    // Outlives the windows that use it.
+    std::unique_ptr<TMixerSystem> m_ownSystem;
     std::unique_ptr<TMasterFrm> m_frame;
     std::unique_ptr<MasterLibrary> m_library;
     std::unique_ptr<MasterPlayback> m_playback;
@@ -156,8 +161,7 @@ TEST_F(MasterMixerTest, AFailedSoundControlTurnsToTheDesktopsVolumeControl)
     TMixerLayout layout;
     layout.productName = "Wave only";
     layout.synthesizer = false;
-    TMixerSystem broken(layout);
-    start(&broken);
+    start(layout);
     OwnPath path;
     const QString program = path.addProgram("pavucontrol");
 
