@@ -1,4 +1,5 @@
 #include "TvlibCommand.h"
+#include "platform/NativePath.h"
 #include "platform/ProgramFolder.h"
 
 #include <QCoreApplication>
@@ -46,7 +47,8 @@ int usage(FILE *to)
 int main(int argc, char **argv)
 {
     const std::unique_ptr<QCoreApplication> app = makeTvlibApplication(argc, argv);
-    QStringList words = QCoreApplication::arguments().mid(1);
+    // File names keep their bytes: they need not be UTF-8.
+    QStringList words = nativepath::arguments(argc, argv);
     TvlibArgs args;
     if (words.size() >= 2 && words[0] == QLatin1String("--folder")) {
         args.folder = words[1];
