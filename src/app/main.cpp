@@ -2,6 +2,7 @@
 #include "HandOver.h"
 #include "LibraryWindow.h"
 #include "MasterAcquisition.h"
+#include "MasterArchives.h"
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
 #include "MasterPlayback.h"
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
     MasterLibrary library(master);
     LibraryWindow libraryWindow(master, library);
     MasterAcquisition acquisition(master, library);
+    MasterArchives archives(master, library, libraryWindow);
     MasterPlayback playback(master, library);
     QObject::connect(&terminationSignals, &SignalWatcher::terminationRequested, &master,
                      &TMasterFrm::forceClose);

@@ -198,7 +198,7 @@ TEST_F(ImportWindowTest, LargeArchivesRunInTheArchiveWindowAndStopAtCancel)
     const QString status =
         m_acquisition->pipeline().ImportFile(archive, "six.zip", "Archives", "Unknown", archive,
                                              ImportMode::Silent, DuplicateCheck::Off);
-    EXPECT_EQ(status, "");
+    EXPECT_EQ(status, "OK");
     EXPECT_EQ(titles().size(), 6);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.windowTitle(), "Archive processing status");

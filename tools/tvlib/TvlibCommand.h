@@ -27,3 +27,5 @@ int cmdDelete(const TvlibArgs &args);
 int cmdPack(const TvlibArgs &args);
 int cmdDuration(const TvlibArgs &args);
 int cmdImport(const TvlibArgs &args);
+int cmdArchive(const TvlibArgs &args);
+int cmdExport(const TvlibArgs &args);

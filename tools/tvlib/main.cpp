@@ -25,6 +25,16 @@ const TvlibCommand kCommands[] = {
      "                       import MIDI files and ZIP archives; per file: status, a tab, the "
      "path",
      cmdImport},
+    {"archive",
+     "archive ARCHIVE.zip [KEY...]\n"
+     "                       write titles (all when no key is given) into a ZIP archive; an "
+     "existing one is added to",
+     cmdArchive},
+    {"export",
+     "export [--zip] DIR KEY...\n"
+     "                       write titles into DIR as MIDI files (and ZIP files); per key: "
+     "status, a tab, the file",
+     cmdExport},
 };
 
 int usage(FILE *to)
