@@ -433,21 +433,21 @@ void MasterArchives::Save1Click()
 QStringList MasterArchives::droppedKeys(const QDropEvent *event) const
 {
     const QMimeData *mime = event->mimeData();
-    QObject *source = event->source();
-    if (!mime || !source)
+    if (!mime)
         return {};
     const auto lines = [&](const char *type) {
         return QString::fromUtf8(mime->data(QString::fromLatin1(type)))
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     };
-    if (qobject_cast<TMyStringGridView *>(source) &&
-        mime->hasFormat(QString::fromLatin1(TMyStringGridView::kTitleKeysMime)))
+    // Title grids say which grid their rows come from.
+    if (mime->hasFormat(QString::fromLatin1(TMyStringGridView::kTitleKeysMime)) &&
+        mime->hasFormat(QString::fromLatin1(TMyStringGridView::kSourceGridMime)))
         return lines(TMyStringGridView::kTitleKeysMime);
     // The album list drags its selected albums: their titles, album by album.
     TExtListView *list = m_libraryWindow.tabs().AllAlbLV;
-    auto *widget = qobject_cast<QWidget *>(source);
-    const bool fromAlbumList = widget && (widget == list || list->isAncestorOf(widget));
-    if (fromAlbumList && mime->hasFormat(QString::fromLatin1(TExtListView::kItemTagsMime))) {
+    auto *source = qobject_cast<QWidget *>(event->source());
+    if (source && (source == list || list->isAncestorOf(source)) &&
+        mime->hasFormat(QString::fromLatin1(TExtListView::kItemTagsMime))) {
         QStringList keys;
         for (const QString &tag : lines(TExtListView::kItemTagsMime))
             keys += keysOf(m_library.albums().gridOfKey(tag.toInt()));
