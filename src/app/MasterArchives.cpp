@@ -118,6 +118,7 @@ MasterArchives::MasterArchives(TMasterFrm &master, MasterLibrary &library,
       m_creator(library.DMM2().store(), library.zip(), *this, master.workFolders().tempTrash),
       m_saver(library.DMM2().store(), library.zip(), *this, master.workFolders().tempTrash)
 {
+    m_runDialog = [](QFileDialog &dialog) { return dialog.exec(); };
     m_form.setWork(
         [this](const QString &name, const QStringList &keys) { CreateArchive(name, keys); });
     library.setCreateArchiveForm(&m_form);
@@ -189,7 +190,8 @@ void MasterArchives::ArchiveTitles(const QStringList &keys)
                                     QString::number(keys.size()) +
                                     QStringLiteral("-title archive..."));
     m_archiveDialog->selectNameFilter(kArchiveFilter);
-    if (m_archiveDialog->exec() != QDialog::Accepted || m_archiveDialog->selectedFiles().isEmpty())
+    if (m_runDialog(*m_archiveDialog) != QDialog::Accepted ||
+        m_archiveDialog->selectedFiles().isEmpty())
         return;
     const QString name = m_archiveDialog->selectedFiles().constFirst();
     m_form.setUp(name, keys);
@@ -256,7 +258,7 @@ std::optional<SaveChoice> MasterArchives::askSavePath(const QString &fileName,
 {
     m_saveDialog->setWindowTitle(caption);
     m_saveDialog->selectFile(fileName);
-    if (m_saveDialog->exec() != QDialog::Accepted || m_saveDialog->selectedFiles().isEmpty())
+    if (m_runDialog(*m_saveDialog) != QDialog::Accepted || m_saveDialog->selectedFiles().isEmpty())
         return std::nullopt;
     SaveChoice choice;
     choice.path = m_saveDialog->selectedFiles().constFirst();

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <functional>
 
 class LibraryWindow;
 class MasterLibrary;
@@ -27,8 +28,13 @@ public:
     static const QString kMidiFilter;
     static const QString kCompressedFilter;
 
+    // Shows a file dialog modally and answers its result; by default exec().
+    using DialogRunner = std::function<int(QFileDialog &dialog)>;
+
     MasterArchives(TMasterFrm &master, MasterLibrary &library, LibraryWindow &libraryWindow);
     ~MasterArchives() override;
+
+    void setDialogRunner(DialogRunner runner) { m_runDialog = std::move(runner); }
 
     TCreateArchiveForm &createArchiveForm() { return m_form; }
     QFileDialog *archiveDialog() const { return m_archiveDialog; }
@@ -101,6 +107,7 @@ private:
     TTitleSaver m_saver;
     QFileDialog *m_archiveDialog = nullptr;
     QFileDialog *m_saveDialog = nullptr;
+    DialogRunner m_runDialog;
     TArchiveOutcome m_lastArchive;
     TSaveReport m_lastSave;
     bool m_busy = false;
