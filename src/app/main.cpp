@@ -2,6 +2,7 @@
 #include "HandOver.h"
 #include "LibraryWindow.h"
 #include "MasterAcquisition.h"
+#include "MasterArchives.h"
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
 #include "MasterPlayback.h"
@@ -44,6 +45,7 @@ int main(int argc, char **argv)
     MasterLibrary library(master);
     LibraryWindow libraryWindow(master, library);
     MasterAcquisition acquisition(master, library);
+    MasterArchives archives(master, library, libraryWindow);
     MasterPlayback playback(master, library);
     MasterPrinting printing(master, library, libraryWindow);
     QObject::connect(&terminationSignals, &SignalWatcher::terminationRequested, &master,
