@@ -77,6 +77,19 @@ MasterPlayback::MasterPlayback(TMasterFrm &master, MasterLibrary &library)
         m_viewer->hide();
         m_unavailable->hide();
     };
+    seams.titleDeleted = [this](qint32 key) { m_player->program().RemoveFromProgram(key); };
+    seams.programChanged = [this] {
+        refreshViewer();
+        m_player->UpdatePlayButtons();
+    };
+    seams.titleChanged = [this](qint32 key) {
+        TitleRec rec;
+        if (!m_library.DMM2().store().getRecord(key, rec))
+            return;
+        m_player->retitle(key, {rec.title,
+                                (rec.firstName.trimmed() + ' ' + rec.lastName.trimmed()).trimmed(),
+                                rec.categoryName});
+    };
 }
 
 MasterPlayback::~MasterPlayback()
@@ -90,6 +103,9 @@ MasterPlayback::~MasterPlayback()
     seams.clearPendingLoop = nullptr;
     seams.freePlayProgram = nullptr;
     seams.hideProgramViewer = nullptr;
+    seams.titleDeleted = nullptr;
+    seams.programChanged = nullptr;
+    seams.titleChanged = nullptr;
 }
 
 void MasterPlayback::connectControls()

@@ -48,6 +48,13 @@ struct MasterSeams
     // Title keys in decimal, in display order, from the library window.
     std::function<void(const QStringList &keys, PlayRequest request)> playKeys;
 
+    // Editing the library: a title is about to leave the library (it leaves the play program
+    // first); the program changed (its viewer follows); a title's texts changed (the play
+    // display follows when it is the current title).
+    std::function<void(qint32 key)> titleDeleted;
+    std::function<void()> programChanged;
+    std::function<void(qint32 key)> titleChanged;
+
     // The state of windows other than the main window, laid over the settings written at exit.
     std::function<void(Settings &)> windowSettings;
 

@@ -1,5 +1,6 @@
 #include "AppConstants.h"
 #include "HandOver.h"
+#include "LibraryEditing.h"
 #include "LibraryWindow.h"
 #include "MasterAcquisition.h"
 #include "MasterFrm.h"
@@ -30,6 +31,7 @@ int main(int argc, char **argv)
     LibraryWindow libraryWindow(master, library);
     MasterAcquisition acquisition(master, library);
     MasterPlayback playback(master, library);
+    LibraryEditing editing(master, library, libraryWindow);
     QObject::connect(&terminationSignals, &SignalWatcher::terminationRequested, &master,
                      &TMasterFrm::forceClose);
     master.show();

@@ -51,7 +51,8 @@ public:
     QString errorText() const { return m_error; }
 
     // Reads both files in place of the albums held so far (none when the album file is
-    // missing); members whose album does not exist are dropped.
+    // missing); members whose album does not exist, or whose title the linked store holds only
+    // as deleted, are dropped.
     bool load(const QString &listName = QStringLiteral("Albums"));
     // Sorts the albums by name and writes both files.
     bool save();
