@@ -85,7 +85,7 @@ private:
 
 LibraryEditing::LibraryEditing(TMasterFrm &master, MasterLibrary &library, LibraryWindow &window)
     : m_master(master), m_library(library), m_window(window),
-      m_editor(library.DMM2(), library.categories(), library.albums(), library.views(), &library),
+      m_editor(library.DMM2(), library.categories(), library.albums(), &library),
       m_adder(std::make_unique<TTuneAdder>(library.DMM2(), library.categories(), &master)),
       m_renamer(std::make_unique<TRenamer>(&master))
 {

@@ -2,7 +2,6 @@
 
 #include "lists/CatList.h"
 #include "lists/DMM2.h"
-#include "lists/LibraryViews.h"
 #include "store/DbFeedback.h"
 
 #include <QElapsedTimer>
@@ -20,8 +19,8 @@ qint64 monotonicMs()
 } // namespace
 
 TLibraryEditor::TLibraryEditor(TDMM2 &dm, TCatList &categories, TAlbList &albums,
-                               TLibraryViews &views, DbFeedback *feedback)
-    : m_dm(dm), m_categories(categories), m_albums(albums), m_views(views), m_feedback(feedback)
+                               DbFeedback *feedback)
+    : m_dm(dm), m_categories(categories), m_albums(albums), m_feedback(feedback)
 {
 }
 
@@ -46,6 +45,14 @@ void TLibraryEditor::progressStep(int value)
     if (now - m_lastPump < kPumpInterval || !m_feedback)
         return;
     m_feedback->progressSet(value);
+    m_feedback->pumpEvents();
+    m_lastPump = monotonicMs();
+}
+
+void TLibraryEditor::pump()
+{
+    if (!m_feedback)
+        return;
     m_feedback->pumpEvents();
     m_lastPump = monotonicMs();
 }
@@ -84,8 +91,21 @@ EditOutcome TLibraryEditor::deleteTitles(const QStringList &keyTexts)
         progressStep(i + 1);
     }
     outcome.done = int(deleted.size());
-    m_views.titlesDeleted(deleted);
-    if (!saveAlbums() && outcome.error.isEmpty())
+    // The listings lose exactly the titles whose deletion was written, a step at a time with
+    // the event loop running in between.
+    pump();
+    m_albums.removeTitlesEverywhere(deleted);
+    pump();
+    m_categories.summaryGrid().DeleteRowsByKeys(deleted);
+    pump();
+    for (int i = 0; i < m_categories.count(); ++i) {
+        m_categories.at(i).grid->DeleteRowsByKeys(deleted);
+        progressStep(outcome.wanted);
+    }
+    m_categories.refreshAllTotals();
+    pump();
+    const bool saved = saveAlbums();
+    if (!saved && outcome.error.isEmpty())
         outcome.error = m_error;
     progressEnd();
     m_error = outcome.error;

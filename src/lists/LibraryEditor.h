@@ -10,7 +10,6 @@
 class DbFeedback;
 class TCatList;
 class TDMM2;
-class TLibraryViews;
 
 // How far a command on many titles got: `done` of `wanted` titles were changed; `error` is
 // empty when nothing failed.
@@ -49,15 +48,14 @@ struct CommonFields
 // at the first title that cannot be written and says how far it got; the titles it did not
 // reach stay as they were, in their albums too.
 //
-// Data module, lists, views and feedback are borrowed and must outlive the editor.
+// Data module, lists and feedback are borrowed and must outlive the editor.
 class TLibraryEditor
 {
 public:
     // Long work lets the event loop run at least this often (milliseconds).
     static constexpr int kPumpInterval = 50;
 
-    TLibraryEditor(TDMM2 &dm, TCatList &categories, TAlbList &albums, TLibraryViews &views,
-                   DbFeedback *feedback);
+    TLibraryEditor(TDMM2 &dm, TCatList &categories, TAlbList &albums, DbFeedback *feedback);
 
     // Called with each title key that leaves the library, before it is deleted.
     void setOnTitleDeleted(std::function<void(int key)> hook) { m_onDeleted = std::move(hook); }
@@ -85,13 +83,14 @@ public:
 private:
     bool saveAlbums();
     void progressStart(int maximum);
+    // Moves the bar and lets the event loop run when kPumpInterval has passed since it last ran.
     void progressStep(int value);
+    void pump();
     void progressEnd();
 
     TDMM2 &m_dm;
     TCatList &m_categories;
     TAlbList &m_albums;
-    TLibraryViews &m_views;
     DbFeedback *m_feedback = nullptr;
     std::function<void(int)> m_onDeleted;
     QString m_error;

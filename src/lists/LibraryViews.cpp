@@ -95,12 +95,6 @@ int TLibraryViews::deleteTitles(TMyDB &store, const QStringList &keyTexts)
     if (keyTexts.isEmpty())
         return 0;
     const int deleted = store.deleteKeys(keyTexts);
-    titlesDeleted(keyTexts);
-    return deleted;
-}
-
-void TLibraryViews::titlesDeleted(const QStringList &keyTexts)
-{
     QStringList keys;
     for (const QString &text : keyTexts)
         keys << QString::number(text.trimmed().toInt());
@@ -109,4 +103,5 @@ void TLibraryViews::titlesDeleted(const QStringList &keyTexts)
     for (int i = 0; i < m_categories.count(); ++i)
         m_categories.at(i).grid->DeleteRowsByKeys(keys);
     m_categories.refreshAllTotals();
+    return deleted;
 }

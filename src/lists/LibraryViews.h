@@ -29,9 +29,6 @@ public:
     // Deletes titles as a group: from the store, every album, the summary grid and every
     // category grid, then refreshes the totals. Answers how many the store deleted.
     int deleteTitles(TMyDB &store, const QStringList &keyTexts);
-    // Titles the store has deleted leave every album, the summary grid and every category grid;
-    // then the totals are refreshed.
-    void titlesDeleted(const QStringList &keyTexts);
 
 private:
     TCatList &m_categories;

@@ -23,8 +23,8 @@ protected:
         evening = addAlbum(QStringLiteral("Evening"), {keys[0], keys[2], keys[4], keys[2]});
         road = addAlbum(QStringLiteral("Road"), {keys[1], keys[2], keys[3]});
         ASSERT_TRUE(lib.albums->save());
-        editor = std::make_unique<TLibraryEditor>(*lib.dm, *lib.categories, *lib.albums, *lib.views,
-                                                  &lib.feedback);
+        editor =
+            std::make_unique<TLibraryEditor>(*lib.dm, *lib.categories, *lib.albums, &lib.feedback);
     }
     void TearDown() override { filefaults::setHook({}); }
 
@@ -50,8 +50,8 @@ protected:
     {
         editor.reset();
         lib.restart();
-        editor = std::make_unique<TLibraryEditor>(*lib.dm, *lib.categories, *lib.albums, *lib.views,
-                                                  &lib.feedback);
+        editor =
+            std::make_unique<TLibraryEditor>(*lib.dm, *lib.categories, *lib.albums, &lib.feedback);
     }
 
     Library lib;
