@@ -42,13 +42,14 @@ QMimeData *tabMime(LibraryDragKind kind, int key)
 } // namespace librarydrag
 
 TitleDropTarget::TitleDropTarget(QAbstractButton *button, QList<LibraryDragKind> accepted,
-                                 Handler onDrop)
+                                 Handler onDrop, ClickHelp help)
     : QObject(button), m_button(button), m_accepted(std::move(accepted)),
       m_onDrop(std::move(onDrop))
 {
     button->setAcceptDrops(true);
     button->installEventFilter(this);
-    connect(button, &QAbstractButton::clicked, this, &TitleDropTarget::showHelp);
+    if (help == ClickHelp::Show)
+        connect(button, &QAbstractButton::clicked, this, &TitleDropTarget::showHelp);
 }
 
 QList<LibraryDragKind> TitleDropTarget::allKinds()
@@ -70,20 +71,18 @@ bool TitleDropTarget::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
+        // Drags of other kinds are left to the button's other handlers.
         auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (m_accepted.contains(librarydrag::of(drag->mimeData()).kind))
-            drag->acceptProposedAction();
-        else
-            drag->ignore();
+        if (!m_accepted.contains(librarydrag::of(drag->mimeData()).kind))
+            return false;
+        drag->acceptProposedAction();
         return true;
     }
     case QEvent::Drop: {
         auto *drop = static_cast<QDropEvent *>(event);
         const LibraryDrag drag = librarydrag::of(drop->mimeData());
-        if (!m_accepted.contains(drag.kind)) {
-            drop->ignore();
-            return true;
-        }
+        if (!m_accepted.contains(drag.kind))
+            return false;
         drop->acceptProposedAction();
         // The command asks questions in dialogs of its own: it runs once the drag has ended.
         if (m_onDrop)

@@ -37,15 +37,19 @@ QMimeData *tabMime(LibraryDragKind kind, int key);
 
 // Makes a command button a drop target for library drags: a drag of an accepted kind may be
 // dropped on it and calls `onDrop` once the drag has ended; a click without a drop shows the
-// button's help topic and does nothing else. A disabled button takes no drops. Owned by the button.
+// button's help topic and does nothing else. Drags of other kinds go on to the button's other
+// handlers; a disabled button takes no drops. Owned by the button.
 class TitleDropTarget : public QObject
 {
     Q_OBJECT
 
 public:
     using Handler = std::function<void(const LibraryDrag &drag)>;
+    // Whether a click shows the help topic (Leave: the button's click does something else).
+    enum class ClickHelp { Show, Leave };
 
-    TitleDropTarget(QAbstractButton *button, QList<LibraryDragKind> accepted, Handler onDrop);
+    TitleDropTarget(QAbstractButton *button, QList<LibraryDragKind> accepted, Handler onDrop,
+                    ClickHelp help = ClickHelp::Show);
 
     // The kinds a command button usually takes: titles, tabs and the album list.
     static QList<LibraryDragKind> allKinds();

@@ -116,6 +116,21 @@ LibraryEditing::LibraryEditing(TMasterFrm &master, MasterLibrary &library, Libra
     t.Categories->tabBar()->installEventFilter(this);
     t.Albums->tabBar()->installEventFilter(this);
     connectMenus();
+
+    // Add and Add + Play take rows of a grid themselves; tabs and the album list bring the
+    // work list.
+    const QList<LibraryDragKind> listed = {LibraryDragKind::CategoryTab, LibraryDragKind::AlbumTab,
+                                           LibraryDragKind::AlbumList};
+    for (auto [button, end] : {std::pair{master.Play, ProgramEnd::Last},
+                               std::pair{master.PlayReplace, ProgramEnd::First}}) {
+        new TitleDropTarget(
+            button, listed,
+            [this, end](const LibraryDrag &) {
+                if (m_master.seams().addDroppedTitles && !m_window.workList().isEmpty())
+                    m_master.seams().addDroppedTitles(m_window.workList(), end);
+            },
+            TitleDropTarget::ClickHelp::Leave);
+    }
 }
 
 LibraryEditing::~LibraryEditing() = default;

@@ -77,6 +77,9 @@ MasterPlayback::MasterPlayback(TMasterFrm &master, MasterLibrary &library)
         m_viewer->hide();
         m_unavailable->hide();
     };
+    seams.addDroppedTitles = [this](const QStringList &keys, ProgramEnd end) {
+        addDroppedTitles(keys, end);
+    };
     seams.titleDeleted = [this](qint32 key) { m_player->program().RemoveFromProgram(key); };
     seams.programChanged = [this] {
         refreshViewer();
@@ -103,6 +106,7 @@ MasterPlayback::~MasterPlayback()
     seams.clearPendingLoop = nullptr;
     seams.freePlayProgram = nullptr;
     seams.hideProgramViewer = nullptr;
+    seams.addDroppedTitles = nullptr;
     seams.titleDeleted = nullptr;
     seams.programChanged = nullptr;
     seams.titleChanged = nullptr;
@@ -272,18 +276,24 @@ bool MasterPlayback::eventFilter(QObject *watched, QEvent *event)
         drop->acceptProposedAction();
         const QString text =
             QString::fromUtf8(drop->mimeData()->data(TMyStringGridView::kTitleKeysMime));
-        m_player->pendingKeys() = text.split('\n', Qt::SkipEmptyParts);
-        if (onPlay)
-            m_player->PlayBClick();
-        else
-            m_player->PlayTClick();
-        m_player->pendingKeys().clear();
-        m_player->UpdatePlayButtons();
+        addDroppedTitles(text.split('\n', Qt::SkipEmptyParts),
+                         onPlay ? ProgramEnd::Last : ProgramEnd::First);
         return true;
     }
     default:
         return false;
     }
+}
+
+void MasterPlayback::addDroppedTitles(const QStringList &keys, ProgramEnd end)
+{
+    m_player->pendingKeys() = keys;
+    if (end == ProgramEnd::Last)
+        m_player->PlayBClick();
+    else
+        m_player->PlayTClick();
+    m_player->pendingKeys().clear();
+    m_player->UpdatePlayButtons();
 }
 
 void MasterPlayback::step(TPlayProgram::Direction direction, QWidget *button)

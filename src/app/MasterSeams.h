@@ -16,6 +16,9 @@ struct Settings;
 
 // How titles handed to play are played: at once, or through the play menu at the cursor.
 enum class PlayRequest { Play, OfferMenu };
+// Where titles dropped on the transport's Add buttons join the program: Add puts them last,
+// Add + Play first.
+enum class ProgramEnd { Last, First };
 
 struct MasterSeams
 {
@@ -54,6 +57,8 @@ struct MasterSeams
     std::function<void(qint32 key)> titleDeleted;
     std::function<void()> programChanged;
     std::function<void(qint32 key)> titleChanged;
+    // Titles (decimal keys, display order) dropped on Add or Add + Play.
+    std::function<void(const QStringList &keys, ProgramEnd end)> addDroppedTitles;
 
     // The state of windows other than the main window, laid over the settings written at exit.
     std::function<void(Settings &)> windowSettings;

@@ -644,6 +644,72 @@ TEST_F(LibraryEditingTest, DeletingPlayedTitlesMovesThePlayingIndex)
     EXPECT_EQ(program.currentIndex(), 0) << "stepping on plays the title after Thunder";
 }
 
+TEST_F(LibraryEditingTest, TabsAndTheAlbumListDroppedOnAddBringTheirTitles)
+{
+    startProgram();
+    addSmallLibrary();
+    TPlayProgram &program = m_playback->player().program();
+    // A program is playing (not started here), so that a drop only adds.
+    program.AddToProgramLast({QString::number(m_jazz[1])});
+    program.setCurrentIndex(0);
+    program.setActive(true);
+
+    dragTab(tabs().Albums, tabs().albumPageIndex(m_road));
+    EXPECT_TRUE(dropOn(m_frame->Play, *tabMime(LibraryDragKind::AlbumTab, m_road)));
+    EXPECT_EQ(program.program(),
+              (QStringList{QString::number(m_jazz[1]), QString::number(m_rock[0]),
+                           QString::number(m_rock[2])}));
+
+    clickTab(tabs().Albums, 0);
+    QTreeView *report = tabs().AllAlbLV->reportView();
+    const QPoint line =
+        report->visualRect(report->model()->index(tabs().AllAlbLV->rowOfTag(m_evening), 0))
+            .center();
+    QTest::mouseClick(report->viewport(), Qt::LeftButton, {}, line);
+    // The list asks its model for the drag's data when the drag starts.
+    std::unique_ptr<QMimeData> mime(
+        report->model()->mimeData(report->selectionModel()->selectedIndexes()));
+    EXPECT_TRUE(m_window->fromAlbums);
+    EXPECT_EQ(m_window->workList(),
+              (QStringList{QString::number(m_jazz[0]), QString::number(m_rock[2])}));
+    EXPECT_TRUE(dropOn(m_frame->Play, *mime));
+    EXPECT_EQ(program.program().size(), 5);
+    EXPECT_EQ(program.program().mid(3),
+              (QStringList{QString::number(m_jazz[0]), QString::number(m_rock[2])}));
+}
+
+TEST_F(LibraryEditingTest, TheCommandRowStandsWhereTheLayoutPutsIt)
+{
+    startProgram();
+    QWidget *panel = m_frame->CommandPanel;
+    const auto check = [&](const char *when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(row().Panel4->pos(), QPoint(7, 0));
+        int widths = 0;
+        QList<QToolButton *> shown;
+        for (QToolButton *b : row().centredButtons())
+            if (!b->isHidden()) {
+                shown << b;
+                widths += b->width();
+            }
+        int x = panel->width() / 2 - (widths + 25) / 2;
+        for (QToolButton *b : shown) {
+            EXPECT_EQ(b->x(), x) << qPrintable(b->objectName());
+            x += b->width() + CommandRow::kGap;
+        }
+    };
+    check("with the tools");
+    EXPECT_EQ(row().centredButtons().size(), 6);
+    menus().Showmusictoolbar1->trigger();
+    menus().Showmusictoolbar1->trigger();
+    m_frame->resize(m_frame->width() + 120, m_frame->height());
+    settle();
+    check("after a resize");
+    EXPECT_TRUE(row().EditCat->isEnabled() && row().TrashCat->isEnabled() &&
+                row().Panel4->isEnabled());
+    EXPECT_FALSE(row().Archive->isEnabled()) << "archives come with their own commands";
+}
+
 TEST_F(LibraryEditingTest, TheTuneAdderEditsOneTitleAndCreatesWhatIsTyped)
 {
     startProgram();
