@@ -248,7 +248,11 @@ bool LibraryEditing::eventFilter(QObject *watched, QEvent *event)
     const bool albums = bar == m_window.tabs().Albums->tabBar();
     if (event->type() == QEvent::MouseButtonPress) {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        m_pressBar = mouse->button() == Qt::LeftButton ? bar : nullptr;
+        // Only a press on a tab may become a drag.
+        m_pressBar =
+            mouse->button() == Qt::LeftButton && bar->tabAt(mouse->position().toPoint()) >= 0
+                ? bar
+                : nullptr;
         m_pressPos = mouse->position().toPoint();
         if (albums && m_pressBar) {
             // The tab under the mouse becomes current first; its change runs before the drag.
