@@ -156,6 +156,29 @@ void LibraryEditing::connectMenus()
         {m.Edit1, &LibraryEditing::Edit1Click}};
     for (const auto &[item, handler] : commands)
         connect(item, &QAction::triggered, this, handler);
+
+    // Mail and printing are subsystems of their own: their items stay disabled until the
+    // subsystem has set its seam.
+    MasterSeams &seams = m_master.seams();
+    keepDisabledWhileMissing({m.Titlesselected1, m.Albumselected1, m.Allalbums2, m.Titlesselected4,
+                              m.Category2, m.Allcategories1, m.Mail3},
+                             [&seams] { return bool(seams.mailTitle); });
+    keepDisabledWhileMissing({m.Albumselected5, m.Titlesselected11, m.Allcategories5,
+                              m.Categoryselected1, m.Titlesselected12, m.Print3},
+                             [&seams] { return bool(seams.printTitles); });
+}
+
+void LibraryEditing::keepDisabledWhileMissing(const QList<QAction *> &items,
+                                              std::function<bool()> built)
+{
+    for (QAction *item : items) {
+        const auto guard = [item, built] {
+            if (item->isEnabled() && !built())
+                item->setEnabled(false);
+        };
+        connect(item, &QAction::changed, this, guard);
+        guard();
+    }
 }
 
 void LibraryEditing::connectCategoryView(TMyStringGridView *view)

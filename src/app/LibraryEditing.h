@@ -6,16 +6,17 @@
 #include <QObject>
 #include <QPoint>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class CommandRow;
 class LibraryWindow;
 class MasterLibrary;
+class QAction;
 class QDragMoveEvent;
 class QDropEvent;
 class QTabBar;
 class TMasterFrm;
-class TMyStringGrid;
 class TMyStringGridView;
 class TRenamer;
 class TTuneAdder;
@@ -87,6 +88,7 @@ private:
     void connectCategoryView(TMyStringGridView *view);
     void connectAlbumView(TMyStringGridView *view);
     void connectMenus();
+    void keepDisabledWhileMissing(const QList<QAction *> &items, std::function<bool()> built);
 
     TMasterFrm &m_master;
     MasterLibrary &m_library;

@@ -45,6 +45,9 @@ struct MasterSeams
     // looping on and clears the program.
     std::function<void(qint32 key, bool plugIn)> playTitle;
     std::function<void(qint32 key)> mailTitle;
+    // Prints a listing of the titles (decimal keys, display order). Until printing is set, the
+    // print items of the library menus stay disabled, as the mail items do until mailTitle is.
+    std::function<void(const QStringList &keys)> printTitles;
     std::function<void()> refreshListings;
     // The caption of the active category tab; files dropped on the window go to that category.
     std::function<QString()> activeCategoryCaption;

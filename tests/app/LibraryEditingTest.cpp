@@ -620,6 +620,15 @@ TEST_F(LibraryEditingTest, AClickOnADropTargetOnlyShowsItsHelp)
     EXPECT_EQ(store().liveCount(), titles);
     EXPECT_FALSE(row().MailTitle->isEnabled()) << "mail is not built here";
     EXPECT_FALSE(row().PrintCat->isEnabled()) << "printing is not built here";
+    // With titles marked the tab change enables the "Titles selected" items, but not these.
+    TMyStringGridView *view = categoryView(0);
+    clickGridRow(view, 1);
+    m_window->CategoriesChange();
+    EXPECT_TRUE(menus().Titlesselected8->isEnabled());
+    EXPECT_FALSE(menus().Titlesselected4->isEnabled()) << "Mail > Titles selected";
+    EXPECT_FALSE(menus().Titlesselected12->isEnabled()) << "Print > Title(s) selected";
+    EXPECT_FALSE(menus().Mail3->isEnabled());
+    EXPECT_FALSE(menus().Print3->isEnabled());
 }
 
 TEST_F(LibraryEditingTest, DeletingPlayedTitlesMovesThePlayingIndex)
