@@ -806,6 +806,31 @@ TEST_F(LibraryEditingTest, TheTuneAdderForSeveralTitlesChangesOnlyWhatWasChosen)
     EXPECT_EQ(title(m_rock[0]), "Highway|Rock|Bo|Ray");
     EXPECT_EQ(title(m_jazz[1]), "So What|Jazz|Bo|Ray");
 
+    // Two Rock titles share category and artist: both show, and a new category is all that
+    // changes.
+    {
+        TMyStringGridView *view = categoryView("Rock");
+        clickGridRow(view, 1);
+        clickGridRow(view, 2, Qt::ShiftModifier);
+        m_window->CategoriesChange();
+        ModalScript script;
+        script.then([&](QWidget *) {
+            EXPECT_EQ(adder.Categories->currentText(), "Rock");
+            EXPECT_EQ(adder.Artists->currentText(), "Ray, Bo") << "the artist given above";
+            EXPECT_EQ(adder.Artists->itemText(adder.Artists->count() - 1),
+                      TTuneAdder::kNoCommonArtists);
+            adder.Categories->setCurrentIndex(adder.Categories->findText("Jazz"));
+            QTest::mouseClick(adder.OKBB, Qt::LeftButton);
+        });
+        menus().Edit1->trigger();
+        settle();
+        EXPECT_EQ(adder.choice().artistId,
+                  m_library->DMM2().performerList()->keyOfNames("Bo", "Ray"));
+    }
+    EXPECT_EQ(title(m_rock[0]), "Highway|Jazz|Bo|Ray");
+    EXPECT_EQ(title(m_rock[1]), "Stone|Jazz|Bo|Ray");
+    EXPECT_EQ(title(m_rock[2]), "Thunder|Rock|Bo|Ray");
+
     // A typed artist with the category box emptied cancels: nothing is created.
     markAll();
     {
@@ -820,7 +845,7 @@ TEST_F(LibraryEditingTest, TheTuneAdderForSeveralTitlesChangesOnlyWhatWasChosen)
         EXPECT_TRUE(script.done());
     }
     EXPECT_EQ(m_library->DMM2().performerList()->keyOfNames("New", "Nobody"), 0);
-    EXPECT_EQ(title(m_rock[0]), "Highway|Rock|Bo|Ray");
+    EXPECT_EQ(title(m_rock[0]), "Highway|Jazz|Bo|Ray");
 }
 
 TEST_F(LibraryEditingTest, TheNamePromptRefusesAmpersandsAndBlanksAndTrims)
@@ -831,6 +856,10 @@ TEST_F(LibraryEditingTest, TheNamePromptRefusesAmpersandsAndBlanksAndTrims)
     script.then([&](QWidget *modal) {
         ASSERT_EQ(modal, &prompt);
         EXPECT_EQ(prompt.windowTitle(), "Enter new album name");
+        const QPoint centre = m_frame->frameGeometry().center();
+        EXPECT_EQ(prompt.pos(),
+                  QPoint(centre.x() - prompt.width() / 2, centre.y() - prompt.height() / 2))
+            << "centred on the main window";
         QTest::keyClicks(prompt.Edit1, "Rock & Roll");
         QTest::keyClick(prompt.Edit1, Qt::Key_Return);
         EXPECT_EQ(prompt.Edit1->text(), "\"&\" not allowed!  Please retry...");
