@@ -1,5 +1,6 @@
 #include "LibraryWindow.h"
 
+#include "CommandRow.h"
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
 #include "Settings.h"
@@ -45,7 +46,8 @@ LibraryWindow::LibraryWindow(TMasterFrm &master, MasterLibrary &library)
       m_tabs(std::make_unique<LibraryTabs>(master.AlbPanel, master.CatPanel,
                                            library.categories().summaryGrid())),
       m_menus(std::make_unique<LibraryMenus>(master.View1, master.Album1, master.Categories1,
-                                             master.Title1, &master))
+                                             master.Title1, &master)),
+      m_commandRow(new CommandRow(master.CommandPanel))
 {
     LibraryTabs &t = *m_tabs;
     connect(&t, &LibraryTabs::categoryViewMade, this, &LibraryWindow::connectCategoryView);
