@@ -27,3 +27,4 @@ int cmdDelete(const TvlibArgs &args);
 int cmdPack(const TvlibArgs &args);
 int cmdDuration(const TvlibArgs &args);
 int cmdImport(const TvlibArgs &args);
+int cmdScan(const TvlibArgs &args);
