@@ -9,7 +9,8 @@ const QString kLineBreak = QStringLiteral("\r\n");
 
 bool namesFileIn(const QString &dir, const QString &path)
 {
-    return !path.isEmpty() && QFileInfo(QDir(dir).filePath(path)).isFile();
+    const QFileInfo info(QDir(dir).filePath(path));
+    return !path.isEmpty() && (info.isFile() || info.isDir());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
 #include "MasterPlayback.h"
+#include "MasterScans.h"
 #include "SignalWatcher.h"
 #include "SingleInstance.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char **argv)
     LibraryWindow libraryWindow(master, library);
     MasterAcquisition acquisition(master, library);
     MasterPlayback playback(master, library);
+    MasterScans scans(master, library, acquisition);
     QObject::connect(&terminationSignals, &SignalWatcher::terminationRequested, &master,
                      &TMasterFrm::forceClose);
     master.show();
