@@ -278,6 +278,13 @@ TEST(TvlibScan, WalksImportsAndSummarisesAsARealProcess)
     EXPECT_EQ(lines.last(), "scanned 4 directories, found 6 files, imported 0");
     const QStringList listed = tvlib({"list"});
     ASSERT_EQ(listed.size(), 5);
+    // tvlib import walks a folder by the same rules, and takes archives too.
+    QTemporaryDir other;
+    QProcess p;
+    p.start(TVLIB_PATH, {"--folder", other.path(), "import", root});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 1) << "text.mid is not imported";
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).count("OK\t"), 5);
     EXPECT_TRUE(
         listed[0].contains("\tFullScan " + QDate::currentDate().toString(Qt::ISODate) + "\tTBD\t"));
 }

@@ -173,7 +173,8 @@ TEST_F(ScanWindowTest, AnInvalidChoiceIsRefusedAndTheWindowStays)
     TDriveScanFrm &w = m_scans->driveScanForm();
     DialogAnswer ok(TMessageDialog::Ok);
     bool stayed = false;
-    whileShown([this] { m_scans->ScanadriveforMIDIfiles1Click(); },
+    // Opened by the command row's drive-scan button.
+    whileShown([this] { m_scans->DrivePanel->click(); },
                [&] {
                    w.setDirectory(root);
                    w.Artists->setEditText(",");
@@ -194,9 +195,13 @@ TEST_F(ScanWindowTest, StopDuringTheWalkImportsWhatWasFound)
     start();
     const QString root = tree("drive");
     TDriveScanFrm &w = m_scans->driveScanForm();
+    bool busy = false;
     QObject::connect(w.Edit2, &QLineEdit::textChanged, [&](const QString &t) {
-        if (t == "3" && w.BitBtn1->isVisible())
+        if (t == "3" && w.BitBtn1->isVisible()) {
+            busy =
+                !m_master->File1->menuAction()->isEnabled() && !m_master->CommandPanel->isEnabled();
             w.BitBtn1->click();
+        }
     });
     driveScan(root, "X", "Stopped");
     EXPECT_EQ(w.Edit2->text(), "3");
@@ -204,6 +209,8 @@ TEST_F(ScanWindowTest, StopDuringTheWalkImportsWhatWasFound)
     // The root's three files come first; the two MIDI files among them are imported.
     EXPECT_EQ(origins(), (QStringList{root + "/Song.MID", root + "/top.mid"}));
     EXPECT_EQ(titles()[0].categoryName, "Stopped");
+    EXPECT_TRUE(busy) << "the main window is busy while the scan walks";
+    EXPECT_TRUE(m_master->File1->menuAction()->isEnabled());
 }
 
 TEST_F(ScanWindowTest, StopDuringTheImportClosesTheWindowAndSkipsTheRest)
