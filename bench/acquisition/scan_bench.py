@@ -5,7 +5,8 @@ Makes a tree of 100,000 files in 10,000 folders (100 folders of 100, ten files a
 them MIDI files with the spellings a disk holds (.mid, .MID, .midi), the rest other files.
 The MIDI files are copies of the real game music Debian ships in openttd-openmsx when it is
 installed, otherwise a small generated Standard MIDI File. With the tree warm in the page cache:
-  1. walk_bench (the walk as a process) and `find DIR -iname '*.mid*'`, alternately, best of 7;
+  1. walk_bench (the walk as a process) and `find DIR -iname '*.mid*'`, alternately, best of 7,
+     in wall time and CPU time;
   2. `tvlib scan` of the tree (walk and import of the 1,000 files) and `tvlib import` of the same
      1,000 files, each into a fresh library, alternately, best of 5,
      in wall time and in CPU time (wall time follows the disk, which other work may share).
@@ -82,18 +83,22 @@ def main():
         if out.split()[1] != str(len(midi)) or len(found.splitlines()) != len(midi):
             sys.exit(f"counts differ: walk {out.strip()}, find {len(found.splitlines())}, "
                      f"made {len(midi)}")
-        t_walk = t_find = None
+        t_walk = t_find = c_walk = c_find = None
         for _ in range(7):
             w, _ = timed([walk_bench, root])
+            cw = timed.cpu
             f, _ = timed(["find", root, "-iname", "*.mid*"])
+            cf = timed.cpu
             t_walk = w if t_walk is None else min(t_walk, w)
             t_find = f if t_find is None else min(t_find, f)
+            c_walk = cw if c_walk is None else min(c_walk, cw)
+            c_find = cf if c_find is None else min(c_find, cf)
         print(f"tree: {FOLDERS * PER_FOLDER} files in {FOLDERS + FOLDERS // 100 + 1} folders, "
               f"{len(midi)} MIDI")
-        print(f"{'walk':28}{'seconds':>9}")
-        print(f"{'walk_bench (the scan walk)':28}{t_walk:9.3f}")
-        print(f"{'find -iname *.mid*':28}{t_find:9.3f}")
-        print(f"walk / find: {t_walk / t_find:.2f}x")
+        print(f"{'walk':28}{'seconds':>9}{'CPU s':>8}")
+        print(f"{'walk_bench (the scan walk)':28}{t_walk:9.3f}{c_walk:8.3f}")
+        print(f"{'find -iname *.mid*':28}{t_find:9.3f}{c_find:8.3f}")
+        print(f"walk / find: {t_walk / t_find:.2f}x wall, {c_walk / c_find:.2f}x CPU")
 
         def fresh(cmd_tail):
             lib = tempfile.mkdtemp(dir=scratch)

@@ -1,6 +1,8 @@
 #include "acquisition/FolderWalk.h"
 
 #include <QFile>
+#include <cctype>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,10 +13,22 @@ namespace {
 
 constexpr qint64 kPumpEveryMs = 20;
 
-bool hasExtensionStarting(const QString &name, QLatin1StringView start)
+// The mask test on the name's bytes, so that names that cannot match are never decoded.
+bool matchesBytes(WalkMask mask, const char *name)
 {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 && QStringView(name).mid(dot + 1).startsWith(start, Qt::CaseInsensitive);
+    const char *dot = std::strrchr(name, '.');
+    if (!dot || dot == name)
+        return false;
+    const auto is = [](const char *p, const char *lower) {
+        for (; *lower; ++p, ++lower) {
+            if (std::tolower(static_cast<unsigned char>(*p)) != *lower)
+                return false;
+        }
+        return true;
+    };
+    if (is(dot + 1, "mid"))
+        return true;
+    return mask == WalkMask::MidiAndZip && is(dot + 1, "zip") && dot[4] == '\0';
 }
 
 bool isHidden(const char *name)
@@ -31,10 +45,7 @@ TFolderWalk::TFolderWalk(WalkMask mask, const bool &stop, Callbacks callbacks)
 
 bool TFolderWalk::matches(WalkMask mask, const QString &name)
 {
-    if (hasExtensionStarting(name, QLatin1StringView("mid")))
-        return true;
-    return mask == WalkMask::MidiAndZip &&
-           name.endsWith(QLatin1StringView(".zip"), Qt::CaseInsensitive);
+    return matchesBytes(mask, QFile::encodeName(name).constData());
 }
 
 void TFolderWalk::maybePump()
@@ -101,13 +112,17 @@ void TFolderWalk::walkFolder(int fd, const QByteArray &path, QStringList &found)
         }
         if (type == DT_DIR) {
             folders.emplace_back(name);
-        } else if (type == DT_REG) {
-            const QString fileName = QFile::decodeName(name);
-            if (matches(m_mask, fileName)) {
-                found << QFile::decodeName(path + name);
+        } else if (type == DT_REG && matchesBytes(m_mask, name)) {
+            const QByteArray bytes = path + name;
+            const QString file = QFile::decodeName(bytes);
+            // A path that does not survive decoding could not be opened again by its text.
+            if (QFile::encodeName(file) != bytes) {
+                ++m_undecodable;
+            } else {
+                found << file;
                 ++m_files;
                 if (m_callbacks.fileFound)
-                    m_callbacks.fileFound(found.last(), m_files);
+                    m_callbacks.fileFound(file, m_files);
             }
         }
         maybePump();

@@ -190,6 +190,13 @@ void MasterScans::setBusy(bool busy)
     }
 }
 
+void MasterScans::reportLeftOut(int files)
+{
+    if (files > 0)
+        m_master.setStatusText(1,
+                               tr("%1 files left out: their names are not valid UTF-8").arg(files));
+}
+
 void MasterScans::showError(const QString &text)
 {
     m_master.showMessage(text, TMessageDialog::Type::Error, TMessageDialog::Ok);
@@ -244,6 +251,7 @@ void MasterScans::ImportScannedFolder(const DriveScanRequest &request)
                      {[&w](const QString &, int found) { w.showFiles(found); },
                       [&w](int scanned) { w.showDirectories(scanned); }, [this] { pump(); }});
     walk.walk(request.directory, job.files); // CollectFiles
+    reportLeftOut(walk.undecodable());
     if (!job.files.isEmpty()) {
         w.setPhase(TDriveScanFrm::Phase::Importing);
         job.categoryName = request.category;
@@ -294,10 +302,13 @@ void MasterScans::ScanAllFixedDrives(QStringList &list)
                                        QString::number(scanned));
                       },
                       [this] { pump(); }});
+    int leftOut = 0;
     for (const MountPoint &drive : drives) {
         ScanOneDrive(walk, drive, list);
+        leftOut += walk.undecodable();
         ++s.rowIndex;
     }
+    reportLeftOut(leftOut);
 }
 
 void MasterScans::ImportSystemScan(bool checkDuplicates)
@@ -440,6 +451,7 @@ void MasterScans::importFolders(const QStringList &paths, const QString &categor
         else if (info.isFile())
             job.files << info.absoluteFilePath();
     }
+    reportLeftOut(walk.undecodable());
     job.categoryName = category.isEmpty() ? Categories::kWindowsDefault : category;
     job.lastName = kUnknownArtist;
     job.duplicates = DuplicateCheck::Off;

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -69,6 +70,21 @@ TEST(FolderWalk, MasksMatchLikeTheShellAndZipsOnlyWhenAsked)
         EXPECT_EQ(TFolderWalk::matches(WalkMask::Midi, c.name), c.midi) << c.name;
         EXPECT_EQ(TFolderWalk::matches(WalkMask::MidiAndZip, c.name), c.withZip) << c.name;
     }
+}
+
+TEST(FolderWalk, ANameThatIsNotUtf8IsCountedNotHandedOnMangled)
+{
+    QTemporaryDir dir;
+    const QByteArray bad = QFile::encodeName(dir.path()) + "/caf\xe9.mid";
+    const int fd = ::open(bad.constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    bool stop = false;
+    QStringList found;
+    TFolderWalk walk(WalkMask::Midi, stop);
+    walk.walk(dir.path(), found);
+    EXPECT_TRUE(found.isEmpty());
+    EXPECT_EQ(walk.undecodable(), 1);
 }
 
 TEST(FolderWalk, StopReturnsAtOnceWithWhatWasFound)

@@ -81,5 +81,8 @@ int cmdScan(const TvlibArgs &args)
     std::fflush(stdout);
     if (walk.unreadable() > 0)
         std::fprintf(stderr, "tvlib: %d folders could not be read\n", walk.unreadable());
+    if (walk.undecodable() > 0)
+        std::fprintf(stderr, "tvlib: %d files were left out: their names are not valid UTF-8\n",
+                     walk.undecodable());
     return 0;
 }
