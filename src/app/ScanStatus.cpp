@@ -31,6 +31,7 @@ TScanStatus::TScanStatus(QWidget *parent) : QDialog(parent)
     ExtListView1->setRootIsDecorated(false);
     ExtListView1->setHeaderLabels(
         {tr("Drive"), tr("Type"), tr("Action"), tr("Directories scanned"), tr("Files found")});
+    ExtListView1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ExtListView1->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #d0d0d0; }"));
     column->addWidget(ExtListView1, 1);
 

@@ -13,12 +13,14 @@
 #include <QDate>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -450,6 +452,46 @@ TEST_F(ScanWindowTest, FoldersDroppedOrHandedOverAreWalkedAndImported)
     m_master->handleCommand("Z" + handed, 1);
     EXPECT_EQ(titles().size(), 10);
     EXPECT_EQ(titles().last().origin, handed + "/y.mid/inner.mid");
+}
+
+} // namespace
+
+namespace {
+
+// How many different colours a picture holds: a blank or unpainted window has one or two.
+int colours(const QImage &image)
+{
+    QSet<QRgb> seen;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            seen.insert(image.pixel(x, y));
+    return int(seen.size());
+}
+
+TEST_F(ScanWindowTest, TheWindowsDrawTheirControls)
+{
+    start();
+    const QString root = tree("shown");
+    TDriveScanFrm &drive = m_scans->driveScanForm();
+    TScanStatus &system = m_scans->scanStatus();
+    TGetLocalF &load = m_scans->getLocalForm();
+    for (QDialog *window : {static_cast<QDialog *>(&drive), static_cast<QDialog *>(&system),
+                            static_cast<QDialog *>(&load)}) {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    drive.setDirectory(root);
+    load.setDirectory(root);
+    QTest::qWait(50);
+    for (QDialog *window : {static_cast<QDialog *>(&drive), static_cast<QDialog *>(&system),
+                            static_cast<QDialog *>(&load)}) {
+        const QImage shot = window->grab().toImage();
+        if (const QByteArray out = qgetenv("TV_SCAN_SHOTS"); !out.isEmpty())
+            shot.save(QString::fromLocal8Bit(out) + "/" + window->objectName() + ".png");
+        EXPECT_GT(colours(shot), 20) << window->objectName().toStdString();
+        window->reject();
+    }
+    EXPECT_TRUE(load.FileListBox1->count() == 3);
 }
 
 } // namespace
