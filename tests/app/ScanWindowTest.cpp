@@ -452,6 +452,10 @@ TEST_F(ScanWindowTest, FoldersDroppedOrHandedOverAreWalkedAndImported)
     m_master->handleCommand("Z" + handed, 1);
     EXPECT_EQ(titles().size(), 10);
     EXPECT_EQ(titles().last().origin, handed + "/y.mid/inner.mid");
+    // A plain path handed over names a folder the same way.
+    m_master->handleCommand(tree("plain"), 1);
+    EXPECT_EQ(titles().size(), 15);
+    EXPECT_EQ(titles().last().categoryName, "Windows default");
 }
 
 } // namespace
