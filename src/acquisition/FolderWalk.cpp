@@ -1,6 +1,7 @@
 #include "acquisition/FolderWalk.h"
 
-#include <QFile>
+#include "platform/NativePath.h"
+
 #include <cctype>
 #include <cstring>
 #include <dirent.h>
@@ -45,7 +46,7 @@ TFolderWalk::TFolderWalk(WalkMask mask, const bool &stop, Callbacks callbacks)
 
 bool TFolderWalk::matches(WalkMask mask, const QString &name)
 {
-    return matchesBytes(mask, QFile::encodeName(name).constData());
+    return matchesBytes(mask, nativepath::toNative(name).constData());
 }
 
 void TFolderWalk::maybePump()
@@ -59,7 +60,8 @@ void TFolderWalk::maybePump()
 bool TFolderWalk::walk(const QString &root, QStringList &found)
 {
     m_sincePump.start();
-    const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(nativepath::toNative(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat info;
@@ -68,7 +70,7 @@ bool TFolderWalk::walk(const QString &root, QStringList &found)
         return false;
     }
     m_device = info.st_dev;
-    QByteArray path = QFile::encodeName(root);
+    QByteArray path = nativepath::toNative(root);
     if (!path.endsWith('/'))
         path += '/';
     walkFolder(fd, path, found); // takes the handle
@@ -113,17 +115,10 @@ void TFolderWalk::walkFolder(int fd, const QByteArray &path, QStringList &found)
         if (type == DT_DIR) {
             folders.emplace_back(name);
         } else if (type == DT_REG && matchesBytes(m_mask, name)) {
-            const QByteArray bytes = path + name;
-            const QString file = QFile::decodeName(bytes);
-            // A path that does not survive decoding could not be opened again by its text.
-            if (QFile::encodeName(file) != bytes) {
-                ++m_undecodable;
-            } else {
-                found << file;
-                ++m_files;
-                if (m_callbacks.fileFound)
-                    m_callbacks.fileFound(file, m_files);
-            }
+            found << nativepath::fromNative(path + name);
+            ++m_files;
+            if (m_callbacks.fileFound)
+                m_callbacks.fileFound(found.last(), m_files);
         }
         maybePump();
     }

@@ -41,10 +41,8 @@ public:
     int files() const { return m_files; }
     // Folders skipped because they could not be opened or read.
     int unreadable() const { return m_unreadable; }
-    // Matching files left out because their path is not valid in the file-name encoding.
-    int undecodable() const { return m_undecodable; }
     // Counters back to 0 for the next root (the system scan counts per drive).
-    void resetCounters() { m_directories = m_files = m_unreadable = m_undecodable = 0; }
+    void resetCounters() { m_directories = m_files = m_unreadable = 0; }
 
 private:
     void walkFolder(int fd, const QByteArray &path, QStringList &found);
@@ -57,6 +55,5 @@ private:
     int m_directories = 0;
     int m_files = 0;
     int m_unreadable = 0;
-    int m_undecodable = 0;
     QElapsedTimer m_sincePump;
 };

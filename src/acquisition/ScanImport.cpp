@@ -37,14 +37,16 @@ int TScanImport::run(ScanImportJob job, const bool &stop, const Callbacks &callb
         if (stop)
             break;
         const QString &path = job.files[i];
-        QString name = QFileInfo(path).fileName();
+        QString name = storedText(QFileInfo(path).fileName());
         if (job.title == ScanImportJob::Title::BeforeFirstDot)
             name = name.left(name.indexOf(QLatin1Char('.')));
         m_pipeline.PendingTitle = name;
-        m_pipeline.PendingOrigin = path;
+        // The origin is the path as the library stores and finds it.
+        const QString origin = storedText(path);
+        m_pipeline.PendingOrigin = origin;
         QString status;
         try {
-            status = m_pipeline.ImportFile(path, name, category, artist, path, ImportMode::Silent,
+            status = m_pipeline.ImportFile(path, name, category, artist, origin, ImportMode::Silent,
                                            job.duplicates);
         } catch (const std::exception &e) {
             if (callbacks.error)

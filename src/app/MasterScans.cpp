@@ -9,6 +9,7 @@
 #include "acquisition/ScanRules.h"
 #include "lists/CatList.h"
 #include "lists/DMM2.h"
+#include "platform/NativePath.h"
 #include "ui/Hint.h"
 
 #include <QAction>
@@ -51,8 +52,10 @@ QStringList localPaths(const QMimeData *mime)
     if (!mime || !mime->hasUrls())
         return paths;
     for (const QUrl &url : mime->urls()) {
+        // The path's own bytes: toLocalFile() would lose a name that is not UTF-8.
         if (url.isLocalFile())
-            paths << url.toLocalFile();
+            paths << nativepath::fromNative(
+                QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
     }
     return paths;
 }
@@ -60,7 +63,7 @@ QStringList localPaths(const QMimeData *mime)
 bool anyFolder(const QStringList &paths)
 {
     return std::any_of(paths.begin(), paths.end(),
-                       [](const QString &p) { return QFileInfo(p).isDir(); });
+                       [](const QString &p) { return nativepath::isDir(p); });
 }
 
 } // namespace
@@ -190,13 +193,6 @@ void MasterScans::setBusy(bool busy)
     }
 }
 
-void MasterScans::reportLeftOut(int files)
-{
-    if (files > 0)
-        m_master.setStatusText(1,
-                               tr("%1 files left out: their names are not valid UTF-8").arg(files));
-}
-
 void MasterScans::showError(const QString &text)
 {
     m_master.showMessage(text, TMessageDialog::Type::Error, TMessageDialog::Ok);
@@ -241,7 +237,7 @@ void MasterScans::ImportScannedFolder(const DriveScanRequest &request)
     TDriveScanFrm &w = m_driveScan;
     w.setPhase(TDriveScanFrm::Phase::Walking);
     setBusy(true);
-    if (!QFileInfo(request.directory).isDir()) {
+    if (!nativepath::isDir(request.directory)) {
         showError(QStringLiteral("Could not find directory: ") + request.directory);
         setBusy(false);
         return;
@@ -251,7 +247,6 @@ void MasterScans::ImportScannedFolder(const DriveScanRequest &request)
                      {[&w](const QString &, int found) { w.showFiles(found); },
                       [&w](int scanned) { w.showDirectories(scanned); }, [this] { pump(); }});
     walk.walk(request.directory, job.files); // CollectFiles
-    reportLeftOut(walk.undecodable());
     if (!job.files.isEmpty()) {
         w.setPhase(TDriveScanFrm::Phase::Importing);
         job.categoryName = request.category;
@@ -302,13 +297,10 @@ void MasterScans::ScanAllFixedDrives(QStringList &list)
                                        QString::number(scanned));
                       },
                       [this] { pump(); }});
-    int leftOut = 0;
     for (const MountPoint &drive : drives) {
         ScanOneDrive(walk, drive, list);
-        leftOut += walk.undecodable();
         ++s.rowIndex;
     }
-    reportLeftOut(leftOut);
 }
 
 void MasterScans::ImportSystemScan(bool checkDuplicates)
@@ -382,8 +374,9 @@ void MasterScans::GetLocal2Click()
         m_getLocal.DupCheck->isChecked() ? DuplicateCheck::On : DuplicateCheck::Off;
     for (int i = 0; i < files.size() && !m_master.cancelFlag(); ++i) {
         bar->setValue(i);
-        pipeline.PendingTitle = QFileInfo(files[i]).fileName();
-        pipeline.ImportFile(files[i], pipeline.PendingTitle, QString(), QString(), files[i],
+        pipeline.PendingTitle = storedText(QFileInfo(files[i]).fileName());
+        pipeline.ImportFile(files[i], pipeline.PendingTitle, QString(), QString(),
+                            storedText(files[i]),
                             multiple ? ImportMode::Silent : ImportMode::Interactive, duplicates);
         pump();
     }
@@ -445,13 +438,12 @@ void MasterScans::importFolders(const QStringList &paths, const QString &categor
     ScanImportJob job;
     TFolderWalk walk(WalkMask::MidiAndZip, m_stopFolders, {{}, {}, pumpAndWatch});
     for (const QString &path : paths) {
-        const QFileInfo info(path);
-        if (info.isDir())
-            walk.walk(info.absoluteFilePath(), job.files);
-        else if (info.isFile())
-            job.files << info.absoluteFilePath();
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        if (nativepath::isDir(absolute))
+            walk.walk(absolute, job.files);
+        else if (nativepath::isFile(absolute))
+            job.files << absolute;
     }
-    reportLeftOut(walk.undecodable());
     job.categoryName = category.isEmpty() ? Categories::kWindowsDefault : category;
     job.lastName = kUnknownArtist;
     job.duplicates = DuplicateCheck::Off;

@@ -76,9 +76,6 @@ private:
     QStringList categoryNames(QList<int> *keys = nullptr) const;
     void resolveLoadChoice(const TGetLocalF::Choice &choice);
     void showError(const QString &text);
-    // Files a walk found but could not name (see TFolderWalk::undecodable) are told in the
-    // status bar, so that none goes missing unnoticed.
-    void reportLeftOut(int files);
 
     TMasterFrm &m_master;
     MasterLibrary &m_library;

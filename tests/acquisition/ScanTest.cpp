@@ -4,6 +4,7 @@
 #include "acquisition/MountTable.h"
 #include "acquisition/ScanImport.h"
 #include "acquisition/ScanRules.h"
+#include "platform/NativePath.h"
 
 #include <QDate>
 #include <QLocale>
@@ -72,10 +73,10 @@ TEST(FolderWalk, MasksMatchLikeTheShellAndZipsOnlyWhenAsked)
     }
 }
 
-TEST(FolderWalk, ANameThatIsNotUtf8IsCountedNotHandedOnMangled)
+TEST(FolderWalk, ANameThatIsNotUtf8KeepsItsBytes)
 {
     QTemporaryDir dir;
-    const QByteArray bad = QFile::encodeName(dir.path()) + "/caf\xe9.mid";
+    const QByteArray bad = nativepath::toNative(dir.path()) + "/caf\xe9.mid";
     const int fd = ::open(bad.constData(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(fd, 0);
     ::close(fd);
@@ -83,8 +84,8 @@ TEST(FolderWalk, ANameThatIsNotUtf8IsCountedNotHandedOnMangled)
     QStringList found;
     TFolderWalk walk(WalkMask::Midi, stop);
     walk.walk(dir.path(), found);
-    EXPECT_TRUE(found.isEmpty());
-    EXPECT_EQ(walk.undecodable(), 1);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(nativepath::toNative(found[0]), bad);
 }
 
 TEST(FolderWalk, StopReturnsAtOnceWithWhatWasFound)

@@ -1,4 +1,5 @@
 #include "ImportSession.h"
+#include "platform/NativePath.h"
 
 #include <QFileInfo>
 #include <cstdio>
@@ -44,16 +45,16 @@ int cmdImport(const TvlibArgs &args)
         const QFileInfo info(file);
         const QString path = info.absoluteFilePath();
         QString status;
-        if (!info.isFile())
+        if (!nativepath::isFile(path))
             status = QStringLiteral("No such file");
         else
-            status = pipeline.ImportFile(path, info.fileName(), category, artist, path,
-                                         ImportMode::Silent, duplicates);
+            status = pipeline.ImportFile(path, storedText(info.fileName()), category, artist,
+                                         storedText(path), ImportMode::Silent, duplicates);
         if (status.isEmpty())
             status = QStringLiteral("Not a MIDI file or ZIP archive by its name");
         if (status != ImportStatus::kOk)
             result = 1;
-        std::printf("%s\t%s\n", qPrintable(status), qPrintable(file));
+        std::printf("%s\t%s\n", qPrintable(status), nativepath::toNative(file).constData());
     }
     std::fflush(stdout);
     return result;

@@ -2,6 +2,7 @@
 #include "acquisition/FolderWalk.h"
 #include "acquisition/ScanImport.h"
 #include "acquisition/ScanRules.h"
+#include "platform/NativePath.h"
 
 #include <QDate>
 #include <QDir>
@@ -35,7 +36,7 @@ int cmdScan(const TvlibArgs &args)
         return 2;
     }
     for (const QString &root : roots) {
-        if (!QFileInfo(root).isDir()) {
+        if (!nativepath::isDir(root)) {
             std::fprintf(stderr, "tvlib: Could not find directory: %s\n", qPrintable(root));
             return 2;
         }
@@ -71,7 +72,7 @@ int cmdScan(const TvlibArgs &args)
     callbacks.fileDone = [](int, const QString &path, const QString &status) {
         std::printf("%s\t%s\n",
                     qPrintable(status.isEmpty() ? QStringLiteral("Not imported") : status),
-                    qPrintable(path));
+                    nativepath::toNative(path).constData());
     };
     callbacks.error = [](const QString &text) { TerminalImportHost::complain(text); };
     TScanImport import(session->pipeline(), session->categories(), session->dmm2());
@@ -81,8 +82,5 @@ int cmdScan(const TvlibArgs &args)
     std::fflush(stdout);
     if (walk.unreadable() > 0)
         std::fprintf(stderr, "tvlib: %d folders could not be read\n", walk.unreadable());
-    if (walk.undecodable() > 0)
-        std::fprintf(stderr, "tvlib: %d files were left out: their names are not valid UTF-8\n",
-                     walk.undecodable());
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "ImportSession.h"
 
 #include "acquisition/FolderWalk.h"
+#include "platform/NativePath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,7 +46,9 @@ std::unique_ptr<ImportSession> ImportSession::open(const TvlibArgs &args, int &e
     TDMM2 &dmm2 = session->m_dmm2;
     dmm2.setFeedback(&session->m_feedback);
     dmm2.setCategories(&session->m_categories);
-    dmm2.loadPerformers(folder);
+    const TPerfList &performers = dmm2.loadPerformers(folder);
+    for (const QString &note : session->m_categories.loadNotes() + performers.loadNotes())
+        std::fprintf(stderr, "tvlib: %s\n", qPrintable(note));
     session->m_categories.setStore(&dmm2.store());
     switch (dmm2.store().open(folder + QLatin1String(kLibraryBase))) {
     case TMyDB::OpenResult::Opened:
@@ -70,7 +73,7 @@ QStringList expandFolders(const QStringList &paths)
     QStringList out;
     const bool never = false;
     for (const QString &path : paths) {
-        if (!QFileInfo(path).isDir()) {
+        if (!nativepath::isDir(path)) {
             out << path;
             continue;
         }
