@@ -465,6 +465,13 @@ void TMasterFrm::handleCommand(const QString &text, int position)
 {
     m_commandInProgress = true;
     const VerbCommand cmd = VerbCommand::parse(text);
+    const bool folderToAdd =
+        cmd.wellFormed && !cmd.plugIn &&
+        (text.startsWith(QLatin1Char('/')) || text.startsWith(QLatin1Char('Z')));
+    if (folderToAdd && nativepath::isDir(cmd.filePath) && m_seams.importFolder) {
+        m_seams.importFolder(cmd);
+        return;
+    }
     if (!cmd.wellFormed || !nativepath::isFile(cmd.filePath))
         return;
     qCInfo(lcCommands).noquote() << QStringLiteral("command %1: %2").arg(position).arg(text);

@@ -56,6 +56,8 @@ public:
     QString internalPlayFile() const { return programFolder() + QStringLiteral("AInternal.MID"); }
     // The settings as read at show time with the window's current state laid over them.
     Settings currentSettings() const;
+    // A system scan has run: the start-up reminder is not shown again.
+    void setFullScanDone() { m_settings.fullScanDone = true; }
     BusWindow *busWindow() const { return m_bus; }
     TSplashFrm *splash() const;
 

@@ -41,6 +41,8 @@ struct MasterSeams
     // or imports the file silently without the duplicate check; nullopt when the import
     // failed.
     std::function<std::optional<qint32>(const VerbCommand &)> titleForCommand;
+    // A folder handed over (a plain path or the verb Z): its MIDI files and archives imported.
+    std::function<void(const VerbCommand &)> importFolder;
     // Adds the title to the play program and plays it; a plug-in command first switches
     // looping on and clears the program.
     std::function<void(qint32 key, bool plugIn)> playTitle;

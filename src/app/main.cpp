@@ -8,6 +8,7 @@
 #include "MasterLibrary.h"
 #include "MasterPlayback.h"
 #include "MasterPrinting.h"
+#include "MasterScans.h"
 #include "SignalWatcher.h"
 #include "SingleInstance.h"
 #include "platform/NativePath.h"
@@ -50,6 +51,7 @@ int main(int argc, char **argv)
     MasterPlayback playback(master, library);
     MasterPrinting printing(master, library, libraryWindow);
     LibraryEditing editing(master, library, libraryWindow);
+    MasterScans scans(master, library, acquisition);
     QObject::connect(&terminationSignals, &SignalWatcher::terminationRequested, &master,
                      &TMasterFrm::forceClose);
     master.show();
