@@ -5,6 +5,7 @@
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
 #include "MasterPlayback.h"
+#include "MasterShell.h"
 #include "SignalWatcher.h"
 #include "SingleInstance.h"
 
@@ -25,7 +26,12 @@ int main(int argc, char **argv)
         return 0;
 
     SignalWatcher terminationSignals;
-    TMasterFrm master({ProgramFolder::locate(), arguments, {}});
+    const ProgramFolder programFolder = ProgramFolder::locate();
+    MasterShell shell(ShellPaths::forRunningProgram(programFolder.path));
+    MasterSeams seams;
+    seams.registerDocumentType = shell.registerDocumentTypeHook();
+    TMasterFrm master({programFolder, arguments, std::move(seams)});
+    shell.attach(master);
     MasterLibrary library(master);
     LibraryWindow libraryWindow(master, library);
     MasterAcquisition acquisition(master, library);
