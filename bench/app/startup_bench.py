@@ -14,13 +14,20 @@ import tempfile
 import time
 
 
-def one_run(exe, first_start):
+def one_run(exe, first_start, home):
+    """home: the user's folder; a later start keeps it (desktop entry, icons, registry) from
+    the runs before, as a user's does."""
     with tempfile.TemporaryDirectory() as root:
         prog = os.path.join(root, "prog")
         runtime = os.path.join(root, "run")
         os.makedirs(prog)
         os.makedirs(runtime, mode=0o700)
         shutil.copy2(exe, prog)
+        for icon in ("TVicon.svg", "TVicon-48.png", "TVicon-256.png"):
+            shipped = os.path.join(os.path.dirname(exe), icon)
+            if os.path.exists(shipped):
+                shutil.copy2(shipped, prog)
+        home = home or os.path.join(root, "home")
         if not first_start:
             with open(os.path.join(prog, "Tunevarium.ini"), "wb") as f:
                 f.write(b"[Initialization]\r\nInitialization=1\r\n")
@@ -28,8 +35,9 @@ def one_run(exe, first_start):
         env.update({
             "QT_QPA_PLATFORM": "offscreen",
             "XDG_RUNTIME_DIR": runtime,
-            "HOME": root,
-            "XDG_DATA_HOME": os.path.join(root, "data"),
+            "HOME": home,
+            "XDG_DATA_HOME": os.path.join(home, "data"),
+            "XDG_CONFIG_HOME": os.path.join(home, "config"),
             "QT_LOGGING_RULES": "tunevarium.startup=true",
         })
         t0 = time.perf_counter()
@@ -56,15 +64,18 @@ def main():
     exe = os.path.join(build, "src", "app", "Tunevarium")
     if not os.path.exists(exe):
         raise SystemExit(f"no program at {exe}: build the Tunevarium target first")
-    one_run(exe, True)  # warm the file cache
-    for first_start in (True, False):
-        results = [one_run(exe, first_start) for _ in range(runs)]
-        pub = statistics.median(r[0] for r in results)
-        ready = statistics.median(r[1] for r in results)
-        label = "first start (no settings file)" if first_start else "later start"
-        print(f"{label:32s} median of {runs}: window published {pub:6.1f} ms, "
-              f"deferred start-up complete {ready:6.1f} ms "
-              f"(min {min(r[0] for r in results):.1f} / {min(r[1] for r in results):.1f})")
+    with tempfile.TemporaryDirectory() as kept_home:
+        one_run(exe, True, None)  # warm the file cache
+        one_run(exe, False, kept_home)  # the user's folder as a first start left it
+        for first_start in (True, False):
+            results = [one_run(exe, first_start, None if first_start else kept_home)
+                       for _ in range(runs)]
+            pub = statistics.median(r[0] for r in results)
+            ready = statistics.median(r[1] for r in results)
+            label = "first start (no settings file)" if first_start else "later start"
+            print(f"{label:32s} median of {runs}: window published {pub:6.1f} ms, "
+                  f"deferred start-up complete {ready:6.1f} ms "
+                  f"(min {min(r[0] for r in results):.1f} / {min(r[1] for r in results):.1f})")
 
 
 if __name__ == "__main__":

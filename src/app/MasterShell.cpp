@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 
 MasterShell::MasterShell(const ShellPaths &paths, QString registryPath)
     : m_registry(std::move(registryPath)), m_association(m_registry, paths, App::kTitle),
@@ -18,7 +19,12 @@ MasterShell::~MasterShell() = default;
 
 std::function<void()> MasterShell::registerDocumentTypeHook()
 {
-    return [this] { m_association.registerDocumentType(); };
+    return [this] {
+        QElapsedTimer timer;
+        timer.start();
+        m_association.registerDocumentType();
+        qCInfo(lcStartup, "document type registered in %.2f ms", timer.nsecsElapsed() / 1e6);
+    };
 }
 
 void MasterShell::attach(TMasterFrm &master)

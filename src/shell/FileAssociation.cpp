@@ -8,12 +8,17 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimer>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
 const QString kMidMime = QStringLiteral("audio/midi");
 const QString kRmiMime = QStringLiteral("audio/x-midi");
 constexpr int kToolTimeoutMs = 10000;
+constexpr int kCacheUpdateDelayMs = 3000;
 
 QString mimeTypeOf(const QString &extension)
 {
@@ -50,6 +55,8 @@ QString execArgument(const QString &arg)
     return out.replace('\\', QStringLiteral("\\\\"));
 }
 
+// Desktop files are written whole under a temporary name and renamed, so readers never see
+// half a file; they are not flushed to the disk: they are made again at every start.
 bool writeIfChanged(const QString &path, const QByteArray &bytes, QString *error)
 {
     QFile existing(path);
@@ -58,9 +65,19 @@ bool writeIfChanged(const QString &path, const QByteArray &bytes, QString *error
         return false;
     existing.close();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    const QString temp = path + QStringLiteral(".new");
+    QFile file(temp);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size() || !file.flush()) {
         *error = QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString();
+        file.remove();
+        return false;
+    }
+    file.close();
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
+        *error = QStringLiteral("Cannot write ") + path + QStringLiteral(": ") +
+                 QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temp);
         return false;
     }
     return true;
@@ -122,27 +139,30 @@ QString TFileAssociation::command(QChar verb) const
 void TFileAssociation::registerDocumentType()
 {
     m_registry.setRootKey(RegRoot::ClassesRoot);
-    const std::pair<QString, QString> entries[] = {
-        {QString(), m_title + QStringLiteral(" MIDI file")},
-        {QStringLiteral("\\Shell\\Open\\Command"), command('P')},
-        {QStringLiteral("\\Shell\\Play\\Command"), command('P')},
-        {QStringLiteral("\\Shell\\Send as email\\Command"), command('M')},
-        {QStringLiteral("\\Shell\\Zip into database\\Command"), command('Z')},
-        {QStringLiteral("\\DefaultIcon"), m_paths.iconFolder + QLatin1String(kIcons[0].shipped)},
-    };
-    for (const auto &[key, data] : entries) {
-        if (m_registry.openKey(m_class + key, KeyAccess::CreateIfMissing))
-            m_registry.writeString(QString(), data);
-        m_registry.closeKey();
-    }
+    m_registry.writeValues(
+        {
+            {m_class, QString(), m_title + QStringLiteral(" MIDI file")},
+            {m_class + QStringLiteral("\\Shell\\Open\\Command"), QString(), command('P')},
+            {m_class + QStringLiteral("\\Shell\\Play\\Command"), QString(), command('P')},
+            {m_class + QStringLiteral("\\Shell\\Send as email\\Command"), QString(), command('M')},
+            {m_class + QStringLiteral("\\Shell\\Zip into database\\Command"), QString(),
+             command('Z')},
+            {m_class + QStringLiteral("\\DefaultIcon"), QString(),
+             m_paths.iconFolder + QLatin1String(kIcons[0].shipped)},
+        },
+        TRegistry::Durability::Unflushed);
 
     installIcons();
     if (writeIfChanged(m_paths.desktopEntryPath(), desktopEntryText().toUtf8(), &m_error)) {
-        // The desktop's cache of MIME handlers follows; nobody waits for it.
+        // The desktop's cache of MIME handlers follows, once start-up is over: starting a
+        // process from this one costs tens of milliseconds, and nobody waits for the cache.
         const QString tool =
             QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
-        if (!tool.isEmpty())
-            QProcess::startDetached(tool, {m_paths.applicationsFolder()});
+        if (!tool.isEmpty()) {
+            QTimer::singleShot(kCacheUpdateDelayMs, [tool, folder = m_paths.applicationsFolder()] {
+                QProcess::startDetached(tool, {folder});
+            });
+        }
     }
 }
 

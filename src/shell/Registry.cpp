@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <cstdio>
 
 namespace {
 
@@ -128,7 +129,7 @@ void TRegistry::load()
     }
 }
 
-bool TRegistry::save()
+bool TRegistry::save(Durability durability)
 {
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     if (m_damaged) {
@@ -147,6 +148,20 @@ bool TRegistry::save()
             text += (name.isEmpty() ? QStringLiteral("@") : quoted(name)).toUtf8() + '=' +
                     quoted(data).toUtf8() + '\n';
         }
+    }
+    if (durability == Durability::Unflushed) {
+        QFile file(m_path + QStringLiteral(".new"));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+            file.write(text) == text.size() && file.flush()) {
+            file.close();
+            if (::rename(QFile::encodeName(file.fileName()).constData(),
+                         QFile::encodeName(m_path).constData()) == 0)
+                return true;
+        }
+        m_error =
+            QStringLiteral("Cannot write ") + m_path + QStringLiteral(": ") + file.errorString();
+        file.remove();
+        return false;
     }
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
@@ -222,4 +237,23 @@ bool TRegistry::deleteValue(const QString &name)
     if (m_keys[m_open].values.remove(fold(name)) == 0)
         return false;
     return save();
+}
+
+bool TRegistry::writeValues(const QList<Value> &values, Durability durability)
+{
+    closeKey();
+    load();
+    bool changed = false;
+    for (const Value &v : values) {
+        const QString path = fullPath(v.key);
+        Key &key = m_keys[fold(path)];
+        if (key.path.isEmpty())
+            key.path = path;
+        const auto old = key.values.constFind(fold(v.name));
+        if (old != key.values.cend() && old->first == v.name && old->second == v.data)
+            continue;
+        key.values.insert(fold(v.name), {v.name, v.data});
+        changed = true;
+    }
+    return !changed || save(durability);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMap>
 #include <QString>
 
@@ -38,6 +39,19 @@ public:
     bool writeString(const QString &name, const QString &data);
     bool deleteValue(const QString &name);
 
+    struct Value
+    {
+        QString key;
+        QString name; // empty: the key's default value
+        QString data;
+    };
+    // Creates the keys and writes the values under the current root with one rewrite of the
+    // file, none when every value is already there; closes any open key. Unflushed suits
+    // values that are written again at every start: the rewrite is still whole or absent
+    // after a crash of the program, but is not waited onto the disk.
+    enum class Durability { Flushed, Unflushed };
+    bool writeValues(const QList<Value> &values, Durability durability = Durability::Flushed);
+
     const QString &filePath() const { return m_path; }
     QString lastError() const { return m_error; }
 
@@ -50,7 +64,7 @@ private:
 
     QString fullPath(const QString &key) const;
     void load();
-    bool save();
+    bool save(Durability durability = Durability::Flushed);
 
     QString m_path;
     RegRoot m_root = RegRoot::CurrentUser;
