@@ -257,8 +257,9 @@ TEST_F(ManageNPIFrmTest, AnOpenBrowserWindowChangesNothing)
     QProcess browser;
     browser.start(qEnvironmentVariable("TV_BUILD_DIR") + "/tools/tvplugin/tvplugin",
                   {"browser-window", "Welcome - Netscape Navigator"});
-    ASSERT_TRUE(browser.waitForReadyRead(10000)) << browser.readAllStandardError().toStdString();
-    EXPECT_EQ(TNavigatorPlugIns::openBrowserWindows(), 1);
+    ASSERT_TRUE(browser.waitForStarted());
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return TNavigatorPlugIns::openBrowserWindows() == 1; }, 10000));
 
     m_window->show();
     m_window->DisableRB->setChecked(true);

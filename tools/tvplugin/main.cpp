@@ -76,8 +76,6 @@ int publishUntilSignalled(QCoreApplication &app, BusWindow &window)
         std::fprintf(stderr, "tvplugin: %s\n", qPrintable(error));
         return NoProgram;
     }
-    std::printf("published\n");
-    std::fflush(stdout);
     return app.exec();
 }
 
