@@ -2,9 +2,11 @@
 #include "HandOver.h"
 #include "LibraryWindow.h"
 #include "MasterAcquisition.h"
+#include "MasterArchives.h"
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
 #include "MasterPlayback.h"
+#include "MasterPrinting.h"
 #include "MasterShell.h"
 #include "SignalWatcher.h"
 #include "SingleInstance.h"
@@ -49,7 +51,9 @@ int main(int argc, char **argv)
     MasterLibrary library(master);
     LibraryWindow libraryWindow(master, library);
     MasterAcquisition acquisition(master, library);
+    MasterArchives archives(master, library, libraryWindow);
     MasterPlayback playback(master, library);
+    MasterPrinting printing(master, library, libraryWindow);
     QObject::connect(&terminationSignals, &SignalWatcher::terminationRequested, &master,
                      &TMasterFrm::forceClose);
     master.show();
