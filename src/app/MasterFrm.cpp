@@ -217,11 +217,11 @@ void TMasterFrm::createMenus()
 
     MIDIdefault = File1->addAction(QString());
     MIDIdefault->setObjectName(QStringLiteral("MIDIdefault"));
-    MIDIrestore = File1->addAction(tr("&Restore original default Windows MIDI player"));
+    MIDIrestore = File1->addAction(tr("&Restore original default MIDI player"));
     MIDIrestore->setObjectName(QStringLiteral("MIDIrestore"));
-    LaunchOnWinStart = checkItem(File1, "LaunchOnWinStart", tr("&Launch on Windows start"));
-    // The start-up entry is written by the shell integration; until it is connected the item
-    // only shows the saved choice.
+    LaunchOnWinStart = checkItem(File1, "LaunchOnWinStart", tr("&Launch at log-in"));
+    // The start-up entry is written by the desktop integration; without it the item only
+    // shows the saved choice.
     LaunchOnWinStart->setEnabled(false);
     MIDIdefault->setEnabled(false);
     MIDIrestore->setEnabled(false);
@@ -270,7 +270,7 @@ void TMasterFrm::FormCreate()
     m_commandInProgress = false;
     setWindowTitle(App::kTitle);
     MIDIdefault->setText(tr("Set ") + QApplication::applicationName() +
-                         tr(" as default Windows &MIDI player"));
+                         tr(" as default &MIDI player"));
 
     m_settingsPath = settingsFilePath(m_folders.programFolder);
     m_firstRun = !QFileInfo::exists(m_settingsPath);

@@ -52,6 +52,8 @@ public:
     bool forcedClose() const { return m_forcedClose; }
     bool commandInProgress() const { return m_commandInProgress; }
     const QString &pendingPlugInCommand() const { return m_pendingPlugInCommand; }
+    // Conflicting browser plug-ins are disabled only while the program runs; saved at exit.
+    void setDisableTempConPI(bool on) { m_settings.disableTempConPI = on; }
     // The file the sequencer plays for every title; deleted at shutdown.
     QString internalPlayFile() const { return programFolder() + QStringLiteral("AInternal.MID"); }
     // The settings as read at show time with the window's current state laid over them.

@@ -9,6 +9,7 @@
 #include "MasterPlayback.h"
 #include "MasterPrinting.h"
 #include "MasterScans.h"
+#include "MasterShell.h"
 #include "SignalWatcher.h"
 #include "SingleInstance.h"
 #include "platform/NativePath.h"
@@ -43,7 +44,12 @@ int main(int argc, char **argv)
     }
 
     SignalWatcher terminationSignals;
-    TMasterFrm master({ProgramFolder::locate(), arguments, {}});
+    const ProgramFolder programFolder = ProgramFolder::locate();
+    MasterShell shell(ShellPaths::forRunningProgram(programFolder.path));
+    MasterSeams seams;
+    seams.registerDocumentType = shell.registerDocumentTypeHook();
+    TMasterFrm master({programFolder, arguments, std::move(seams)});
+    shell.attach(master);
     MasterLibrary library(master);
     LibraryWindow libraryWindow(master, library);
     MasterAcquisition acquisition(master, library);
