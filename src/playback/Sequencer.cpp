@@ -104,13 +104,10 @@ TSequencer::TSequencer(TSequencerSettings settings) : m_settings(std::move(setti
 
 TSequencer::~TSequencer()
 {
+    // The output's thread renders through this object: it stops while the state it renders
+    // from (declared after the sink) still exists.
     if (m_sink)
         m_sink->stop();
-    m_sink.reset();
-    if (m_synth)
-        delete_fluid_synth(m_synth);
-    if (m_fluidSettings)
-        delete_fluid_settings(m_fluidSettings);
 }
 
 int TSequencer::ensureEngine()
@@ -122,28 +119,22 @@ int TSequencer::ensureEngine()
     if (!std::filesystem::is_regular_file(soundFont, error))
         return SequencerError::kNoSoundFont;
 
-    m_fluidSettings = new_fluid_settings();
-    if (!m_fluidSettings)
+    TFluidSettingsHandle settings(new_fluid_settings());
+    if (!settings)
         return SequencerError::kOutOfMemory;
-    fluid_settings_setnum(m_fluidSettings, "synth.sample-rate", kSampleRate);
+    fluid_settings_setnum(settings.get(), "synth.sample-rate", kSampleRate);
     // About 23 ms of output buffering: short enough for a prompt pause, long enough not to
     // underrun on a busy desktop.
-    fluid_settings_setint(m_fluidSettings, "audio.period-size", 256);
-    fluid_settings_setint(m_fluidSettings, "audio.periods", 4);
-    m_synth = new_fluid_synth(m_fluidSettings);
-    int result = SequencerError::kNone;
-    if (!m_synth)
-        result = SequencerError::kSynthesizer;
-    else if (fluid_synth_sfload(m_synth, soundFont.c_str(), 1) == FLUID_FAILED)
-        result = SequencerError::kNoSoundFont;
-    if (result != SequencerError::kNone) {
-        if (m_synth)
-            delete_fluid_synth(m_synth);
-        m_synth = nullptr;
-        delete_fluid_settings(m_fluidSettings);
-        m_fluidSettings = nullptr;
-    }
-    return result;
+    fluid_settings_setint(settings.get(), "audio.period-size", 256);
+    fluid_settings_setint(settings.get(), "audio.periods", 4);
+    TFluidSynthHandle synth(new_fluid_synth(settings.get()));
+    if (!synth)
+        return SequencerError::kSynthesizer;
+    if (fluid_synth_sfload(synth.get(), soundFont.c_str(), 1) == FLUID_FAILED)
+        return SequencerError::kNoSoundFont;
+    m_fluidSettings = std::move(settings);
+    m_synth = std::move(synth);
+    return SequencerError::kNone;
 }
 
 int TSequencer::startOutput()
@@ -163,7 +154,7 @@ int TSequencer::startOutput()
             candidates = {driver};
         std::string reasons;
         for (const std::string &name : candidates) {
-            auto sink = std::make_unique<TFluidSink>(m_fluidSettings, name);
+            auto sink = std::make_unique<TFluidSink>(m_fluidSettings.get(), name);
             if (sink->start(*this, error)) {
                 m_sink = std::move(sink);
                 m_outputNotice.clear();
@@ -406,7 +397,7 @@ void TSequencer::inspectSynth(const std::function<void(fluid_synth_t *)> &inspec
 {
     std::lock_guard lock(m_mutex);
     if (m_synth)
-        inspect(m_synth);
+        inspect(m_synth.get());
 }
 
 std::int64_t TSequencer::positionUsLocked() const
@@ -422,41 +413,41 @@ void TSequencer::silenceLocked()
         return;
     // Pedals first: a note released under a held pedal would keep sounding.
     for (int channel = 0; channel < kChannels; ++channel) {
-        fluid_synth_cc(m_synth, channel, kSustain, 0);
-        fluid_synth_cc(m_synth, channel, kSostenuto, 0);
-        fluid_synth_all_notes_off(m_synth, channel);
+        fluid_synth_cc(m_synth.get(), channel, kSustain, 0);
+        fluid_synth_cc(m_synth.get(), channel, kSostenuto, 0);
+        fluid_synth_all_notes_off(m_synth.get(), channel);
     }
 }
 
 void TSequencer::applyChaseLocked(const Chase &chase)
 {
     for (int channel = 0; channel < kChannels; ++channel)
-        fluid_synth_cc(m_synth, channel, kResetAllControllers, 0);
+        fluid_synth_cc(m_synth.get(), channel, kResetAllControllers, 0);
     for (const TSequenceEvent &event : chase.ordered) {
         if (event.status == 0xF0) {
             sendSysExLocked(m_sequence->sysex(event));
         } else {
-            fluid_synth_cc(m_synth, event.status & 0x0F, event.data1, event.data2);
+            fluid_synth_cc(m_synth.get(), event.status & 0x0F, event.data1, event.data2);
         }
     }
     for (int channel = 0; channel < kChannels; ++channel) {
         for (int controller = 0; controller < 128; ++controller) {
             if (chase.controllers[channel][controller] >= 0)
-                fluid_synth_cc(m_synth, channel, controller,
+                fluid_synth_cc(m_synth.get(), channel, controller,
                                chase.controllers[channel][controller]);
         }
         if (chase.program[channel] >= 0)
-            fluid_synth_program_change(m_synth, channel, chase.program[channel]);
+            fluid_synth_program_change(m_synth.get(), channel, chase.program[channel]);
         if (chase.bend[channel] >= 0)
-            fluid_synth_pitch_bend(m_synth, channel, chase.bend[channel]);
+            fluid_synth_pitch_bend(m_synth.get(), channel, chase.bend[channel]);
         if (chase.pressure[channel] >= 0)
-            fluid_synth_channel_pressure(m_synth, channel, chase.pressure[channel]);
+            fluid_synth_channel_pressure(m_synth.get(), channel, chase.pressure[channel]);
     }
 }
 
 void TSequencer::sendSysExLocked(std::span<const std::uint8_t> data)
 {
-    fluid_synth_sysex(m_synth, reinterpret_cast<const char *>(data.data()),
+    fluid_synth_sysex(m_synth.get(), reinterpret_cast<const char *>(data.data()),
                       static_cast<int>(data.size()), nullptr, nullptr, nullptr, 0);
     if (m_sysExObserver)
         m_sysExObserver(data);
@@ -479,28 +470,28 @@ void TSequencer::dispatchLocked(std::int64_t untilUs, bool inclusive)
         const int channel = event.status & 0x0F;
         switch (event.status & 0xF0) {
         case 0x80:
-            fluid_synth_noteoff(m_synth, channel, event.data1);
+            fluid_synth_noteoff(m_synth.get(), channel, event.data1);
             break;
         case 0x90:
             if (event.data2 == 0)
-                fluid_synth_noteoff(m_synth, channel, event.data1);
+                fluid_synth_noteoff(m_synth.get(), channel, event.data1);
             else
-                fluid_synth_noteon(m_synth, channel, event.data1, event.data2);
+                fluid_synth_noteon(m_synth.get(), channel, event.data1, event.data2);
             break;
         case 0xA0:
-            fluid_synth_key_pressure(m_synth, channel, event.data1, event.data2);
+            fluid_synth_key_pressure(m_synth.get(), channel, event.data1, event.data2);
             break;
         case 0xB0:
-            fluid_synth_cc(m_synth, channel, event.data1, event.data2);
+            fluid_synth_cc(m_synth.get(), channel, event.data1, event.data2);
             break;
         case 0xC0:
-            fluid_synth_program_change(m_synth, channel, event.data1);
+            fluid_synth_program_change(m_synth.get(), channel, event.data1);
             break;
         case 0xD0:
-            fluid_synth_channel_pressure(m_synth, channel, event.data1);
+            fluid_synth_channel_pressure(m_synth.get(), channel, event.data1);
             break;
         case 0xE0:
-            fluid_synth_pitch_bend(m_synth, channel, event.data1 | event.data2 << 7);
+            fluid_synth_pitch_bend(m_synth.get(), channel, event.data1 | event.data2 << 7);
             break;
         case 0xF0:
             sendSysExLocked(m_sequence->sysex(event));
@@ -535,7 +526,7 @@ void TSequencer::renderBlock(float *left, float *right, int frames)
             }
             m_framesPlayed += count;
         }
-        fluid_synth_process(m_synth, count, 4, fx, 2, out);
+        fluid_synth_process(m_synth.get(), count, 4, fx, 2, out);
         done += count;
     }
 }

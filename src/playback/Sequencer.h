@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playback/AudioSink.h"
+#include "playback/FluidHandles.h"
 #include "playback/SequencerSettings.h"
 
 #include <cstdint>
@@ -13,8 +14,6 @@
 
 class TMidiSequence;
 class TManualSink;
-typedef struct _fluid_synth_t fluid_synth_t;
-typedef struct _fluid_hashtable_t fluid_settings_t;
 
 // What the device is doing, numbered as the multimedia sequencer's modes.
 enum class TSequencerMode : int {
@@ -113,8 +112,9 @@ private:
     void sendSysExLocked(std::span<const std::uint8_t> data);
 
     TSequencerSettings m_settings;
-    fluid_settings_t *m_fluidSettings = nullptr;
-    fluid_synth_t *m_synth = nullptr;
+    // Destroyed in reverse: the output before the synthesizer before its settings.
+    TFluidSettingsHandle m_fluidSettings;
+    TFluidSynthHandle m_synth;
     std::unique_ptr<TAudioSink> m_sink;
     std::string m_outputNotice;
     int m_nextDeviceId = 1;
