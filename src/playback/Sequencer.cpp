@@ -1,5 +1,6 @@
 #include "playback/Sequencer.h"
 
+#include "midi/MidiCodes.h"
 #include "playback/FluidSink.h"
 #include "playback/ManualSink.h"
 #include "playback/MidiSequence.h"
@@ -15,24 +16,21 @@
 namespace {
 
 constexpr int kChannels = 16;
-constexpr int kSustain = 64;
-constexpr int kSostenuto = 66;
-constexpr int kResetAllControllers = 121;
-constexpr int kFirstChannelMode = 120;
 
 // Controllers whose meaning depends on the ones before them (parameter numbers and data
 // entry): chased in file order rather than by last value.
 bool isParameterController(int controller)
 {
+    using namespace MidiController;
     switch (controller) {
-    case 6:
-    case 38:
-    case 96:
-    case 97:
-    case 98:
-    case 99:
-    case 100:
-    case 101:
+    case kDataEntry:
+    case kDataEntryLsb:
+    case kDataIncrement:
+    case kDataDecrement:
+    case kNonRegisteredLsb:
+    case kNonRegisteredMsb:
+    case kRegisteredLsb:
+    case kRegisteredMsb:
         return true;
     default:
         return false;
@@ -54,7 +52,7 @@ bool mentionsBusy(const std::string &text)
 struct TSequencer::Chase
 {
     std::vector<TSequenceEvent> ordered;
-    std::array<std::array<std::int16_t, 128>, kChannels> controllers;
+    std::array<std::array<std::int16_t, MidiController::kCount>, kChannels> controllers;
     std::array<std::int16_t, kChannels> program;
     std::array<std::int16_t, kChannels> pressure;
     std::array<std::int32_t, kChannels> bend;
@@ -69,26 +67,26 @@ struct TSequencer::Chase
         for (const TSequenceEvent &event : sequence.events()) {
             if (event.timeUs >= untilUs)
                 break;
-            const int channel = event.status & 0x0F;
-            switch (event.status & 0xF0) {
-            case 0xB0:
-                if (event.data1 >= kFirstChannelMode)
+            const int channel = MidiStatus::channel(event.status);
+            switch (MidiStatus::kind(event.status)) {
+            case MidiStatus::kControlChange:
+                if (event.data1 >= MidiController::kFirstChannelMode)
                     break;
                 if (isParameterController(event.data1))
                     ordered.push_back(event);
                 else
                     controllers[channel][event.data1] = event.data2;
                 break;
-            case 0xC0:
+            case MidiStatus::kProgramChange:
                 program[channel] = event.data1;
                 break;
-            case 0xD0:
+            case MidiStatus::kChannelPressure:
                 pressure[channel] = event.data1;
                 break;
-            case 0xE0:
+            case MidiStatus::kPitchBend:
                 bend[channel] = event.data1 | event.data2 << 7;
                 break;
-            case 0xF0:
+            case MidiStatus::kSysEx:
                 ordered.push_back(event);
                 break;
             default:
@@ -413,8 +411,8 @@ void TSequencer::silenceLocked()
         return;
     // Pedals first: a note released under a held pedal would keep sounding.
     for (int channel = 0; channel < kChannels; ++channel) {
-        fluid_synth_cc(m_synth.get(), channel, kSustain, 0);
-        fluid_synth_cc(m_synth.get(), channel, kSostenuto, 0);
+        fluid_synth_cc(m_synth.get(), channel, MidiController::kSustain, 0);
+        fluid_synth_cc(m_synth.get(), channel, MidiController::kSostenuto, 0);
         fluid_synth_all_notes_off(m_synth.get(), channel);
     }
 }
@@ -422,16 +420,17 @@ void TSequencer::silenceLocked()
 void TSequencer::applyChaseLocked(const Chase &chase)
 {
     for (int channel = 0; channel < kChannels; ++channel)
-        fluid_synth_cc(m_synth.get(), channel, kResetAllControllers, 0);
+        fluid_synth_cc(m_synth.get(), channel, MidiController::kResetAllControllers, 0);
     for (const TSequenceEvent &event : chase.ordered) {
-        if (event.status == 0xF0) {
+        if (event.status == MidiStatus::kSysEx) {
             sendSysExLocked(m_sequence->sysex(event));
         } else {
-            fluid_synth_cc(m_synth.get(), event.status & 0x0F, event.data1, event.data2);
+            fluid_synth_cc(m_synth.get(), MidiStatus::channel(event.status), event.data1,
+                           event.data2);
         }
     }
     for (int channel = 0; channel < kChannels; ++channel) {
-        for (int controller = 0; controller < 128; ++controller) {
+        for (int controller = 0; controller < MidiController::kCount; ++controller) {
             if (chase.controllers[channel][controller] >= 0)
                 fluid_synth_cc(m_synth.get(), channel, controller,
                                chase.controllers[channel][controller]);
@@ -467,33 +466,33 @@ void TSequencer::dispatchLocked(std::int64_t untilUs, bool inclusive)
         if (event.timeUs > untilUs || (!inclusive && event.timeUs == untilUs))
             break;
         ++m_nextEvent;
-        const int channel = event.status & 0x0F;
-        switch (event.status & 0xF0) {
-        case 0x80:
+        const int channel = MidiStatus::channel(event.status);
+        switch (MidiStatus::kind(event.status)) {
+        case MidiStatus::kNoteOff:
             fluid_synth_noteoff(m_synth.get(), channel, event.data1);
             break;
-        case 0x90:
+        case MidiStatus::kNoteOn:
             if (event.data2 == 0)
                 fluid_synth_noteoff(m_synth.get(), channel, event.data1);
             else
                 fluid_synth_noteon(m_synth.get(), channel, event.data1, event.data2);
             break;
-        case 0xA0:
+        case MidiStatus::kKeyPressure:
             fluid_synth_key_pressure(m_synth.get(), channel, event.data1, event.data2);
             break;
-        case 0xB0:
+        case MidiStatus::kControlChange:
             fluid_synth_cc(m_synth.get(), channel, event.data1, event.data2);
             break;
-        case 0xC0:
+        case MidiStatus::kProgramChange:
             fluid_synth_program_change(m_synth.get(), channel, event.data1);
             break;
-        case 0xD0:
+        case MidiStatus::kChannelPressure:
             fluid_synth_channel_pressure(m_synth.get(), channel, event.data1);
             break;
-        case 0xE0:
+        case MidiStatus::kPitchBend:
             fluid_synth_pitch_bend(m_synth.get(), channel, event.data1 | event.data2 << 7);
             break;
-        case 0xF0:
+        case MidiStatus::kSysEx:
             sendSysExLocked(m_sequence->sysex(event));
             break;
         default:
