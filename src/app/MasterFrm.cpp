@@ -410,7 +410,8 @@ void TMasterFrm::Timer2Timer()
 {
     m_startupComplete = false;
     Timer2.stop();
-    for (const auto &step : {m_seams.loadCategories, m_seams.openDatabase, m_seams.loadAlbums}) {
+    for (const auto &step : {m_seams.applyWindowSettings, m_seams.loadCategories,
+                             m_seams.openDatabase, m_seams.loadAlbums}) {
         if (step)
             step();
     }

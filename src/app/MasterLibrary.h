@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SeamHooks.h"
 #include "lists/AlbList.h"
 #include "lists/CatList.h"
 #include "lists/DMM2.h"
@@ -76,4 +77,5 @@ private:
     TLibraryViews m_views;
     TZipOperations m_zip;
     TArchiveForm *m_archiveForm = nullptr;
+    SeamHooks m_hooks; // last: cleared first
 };

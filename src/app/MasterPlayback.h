@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SeamHooks.h"
 #include "playback/Player.h"
 
 #include <QObject>
@@ -80,4 +81,5 @@ private:
     QAction *m_playB = nullptr;
     QAction *m_playR = nullptr;
     QString m_shownNotice;
+    SeamHooks m_hooks; // last: cleared first
 };

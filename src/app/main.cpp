@@ -26,6 +26,7 @@ int main(int argc, char **argv)
 
     SignalWatcher terminationSignals;
     TMasterFrm master({ProgramFolder::locate(), arguments, {}});
+    // Each subsystem sets its own hooks on the window and clears them when it goes.
     MasterLibrary library(master);
     LibraryWindow libraryWindow(master, library);
     MasterAcquisition acquisition(master, library);
