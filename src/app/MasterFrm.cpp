@@ -217,8 +217,7 @@ void TMasterFrm::createMenus()
     MIDIrestore = File1->addAction(tr("&Restore original default Windows MIDI player"));
     MIDIrestore->setObjectName(QStringLiteral("MIDIrestore"));
     LaunchOnWinStart = checkItem(File1, "LaunchOnWinStart", tr("&Launch on Windows start"));
-    // The start-up entry is written by the shell integration; until it is connected the item
-    // only shows the saved choice.
+    // No start-up entry is written: the item shows the saved choice and cannot change it.
     LaunchOnWinStart->setEnabled(false);
     MIDIdefault->setEnabled(false);
     MIDIrestore->setEnabled(false);
@@ -462,7 +461,7 @@ void TMasterFrm::handleCommand(const QString &text, int position)
         return;
     qCInfo(lcCommands).noquote() << QStringLiteral("command %1: %2").arg(position).arg(text);
 
-    // Finding and importing titles comes with the title library.
+    // Without a library (no titleForCommand hook) a command finds no title and is dropped.
     if (!m_seams.titleForCommand)
         return;
     const std::optional<qint32> key = m_seams.titleForCommand(cmd);

@@ -158,7 +158,8 @@ bool MasterLibrary::cancelFlag() const
     return m_master.cancelFlag();
 }
 
-// The create-archive window arrives with the archive commands; until then no writer runs in one.
+// Only the archive window exists: no writer runs in a create-archive window, so that window is
+// never visible and never cancelled.
 bool MasterLibrary::isWindowVisible(Window window) const
 {
     return window == Window::Archive && m_archiveForm && m_archiveForm->isVisible();
