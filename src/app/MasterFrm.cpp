@@ -6,6 +6,7 @@
 #include "SplashFrm.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBus.h"
+#include "platform/NativePath.h"
 #include "ui/Hint.h"
 
 #include <QAction>
@@ -134,6 +135,8 @@ void TMasterFrm::createControls()
                               QStringLiteral("Shuffle|Shuffle the program currently playing"));
     ProgView = transportButton(TransportPanel, "ProgView", QStyle::SP_FileDialogListView, QString(),
                                QStringLiteral("View|View the program currently playing"));
+    Volume = transportButton(TransportPanel, "Volume", QStyle::SP_MediaVolume, QString(),
+                             QStringLiteral("Volume + Balance"));
     TrackBar1 = new QSlider(Qt::Horizontal, TransportPanel);
     TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
     TrackBar1->setRange(0, 0);
@@ -141,7 +144,7 @@ void TMasterFrm::createControls()
     TrackBar1->setEnabled(false);
     setHint(TrackBar1, QStringLiteral("Move|Move position within playing title"));
     for (QToolButton *b : {Play, PlayReplace, Back, PlayNext, Pause, OneStop, RepeatSB, AllStop,
-                           MusicClear, Shuffle, ProgView})
+                           MusicClear, Shuffle, ProgView, Volume})
         transport->addWidget(b);
     transport->addWidget(TrackBar1, 1);
     column->addWidget(TransportPanel);
@@ -402,6 +405,8 @@ Settings TMasterFrm::currentSettings() const
     s.width = width();
     if (m_seams.windowSettings)
         m_seams.windowSettings(s);
+    if (m_seams.mixerSettings)
+        m_seams.mixerSettings(s);
     return s;
 }
 
@@ -413,6 +418,9 @@ void TMasterFrm::Timer2Timer()
                              m_seams.openDatabase, m_seams.loadAlbums}) {
         if (step)
             step();
+        // A step may end the program (a library that cannot be opened): nothing more starts.
+        if (m_forcedClose)
+            return;
     }
     if (m_settings.disableTempConPI && m_seams.disableConflictingPlugIns)
         m_seams.disableConflictingPlugIns();
@@ -457,7 +465,7 @@ void TMasterFrm::handleCommand(const QString &text, int position)
 {
     m_commandInProgress = true;
     const VerbCommand cmd = VerbCommand::parse(text);
-    if (!cmd.wellFormed || !QFileInfo(cmd.filePath).isFile())
+    if (!cmd.wellFormed || !nativepath::isFile(cmd.filePath))
         return;
     qCInfo(lcCommands).noquote() << QStringLiteral("command %1: %2").arg(position).arg(text);
 
@@ -516,16 +524,16 @@ void TMasterFrm::commandHandOver(const BusMessage &msg)
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
-    QStringList lines;
-    if (msg.hasAtom && msg.wParam >= 1 && !msg.atomText.isEmpty())
-        lines = splitArguments(msg.atomText);
+    const std::optional<HandedOver> handed = readHandOver(msg);
+    const QStringList lines = handed ? handed->arguments : QStringList();
     qCInfo(lcCommands, "hand-over from another start: window restored, %d command(s)",
            int(lines.size()));
     for (int i = 0; i < lines.size(); ++i) {
+        const int position = handed->firstPosition + i;
         if (m_startupComplete)
-            handleCommand(lines[i], i + 1);
+            handleCommand(lines[i], position);
         else
-            m_queuedCommands.append({lines[i], i + 1});
+            m_queuedCommands.append({lines[i], position});
     }
 }
 
@@ -585,7 +593,7 @@ TMessageDialog::Button TMasterFrm::showMessage(const QString &text, TMessageDial
 {
     if (m_forcedClose && (m_closing || m_closed)) {
         std::fprintf(stderr, "Tunevarium: %s\n", qPrintable(text));
-        for (int bit = 1; bit <= TMessageDialog::Help; bit <<= 1) {
+        for (int bit = 1; bit <= TMessageDialog::Quit; bit <<= 1) {
             if (buttons.testFlag(TMessageDialog::Button(bit)))
                 return TMessageDialog::Button(bit);
         }

@@ -69,6 +69,8 @@ public:
 
 private:
     void reportListFailure(const QString &what, const QString &error);
+    // What a load kept aside, in the status bar (with what the store mended) and on stderr.
+    void reportKeptAside(const QStringList &notes);
 
     TMasterFrm &m_master;
     TDMM2 m_dmm2;
@@ -77,5 +79,6 @@ private:
     TLibraryViews m_views;
     TZipOperations m_zip;
     TArchiveForm *m_archiveForm = nullptr;
+    QStringList m_listNotes;
     SeamHooks m_hooks; // last: cleared first
 };

@@ -1,3 +1,4 @@
+#include "ProgramProcess.h"
 #include "lists/CatList.h"
 #include "lists/PerfList.h"
 #include "store/MyDB.h"
@@ -14,139 +15,6 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
-
-namespace {
-
-// The built program copied into a program folder of its own, with a bus (runtime folder)
-// and a home of its own, started as real processes.
-class Install
-{
-public:
-    Install()
-    {
-        QFile::setPermissions(m_runtime.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        // The build folder is given by the test environment; otherwise this test program
-        // sits in <build>/tests/app.
-        QString build = qEnvironmentVariable("TV_BUILD_DIR");
-        if (build.isEmpty())
-            build = QCoreApplication::applicationDirPath() + "/../..";
-        m_build = build;
-        const QString built = build + "/src/app/Tunevarium";
-        m_program = m_root.path() + "/prog/";
-        QDir().mkpath(m_program);
-        m_ok = QFile::copy(built, m_program + "Tunevarium");
-        QDir().mkpath(m_root.path() + "/home");
-    }
-    bool ok() const { return m_ok; }
-    QString programFolder() const { return m_program; }
-    QString root() const { return m_root.path(); }
-    QString builtTool(const QString &relative) const { return m_build + "/" + relative; }
-
-    // Every process of a test shares this bus and home, and none touches the real ones.
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", m_runtime.path());
-        env.insert("HOME", m_root.path() + "/home");
-        env.insert("XDG_DATA_HOME", m_root.path() + "/home/.local/share");
-        env.insert("XDG_CONFIG_HOME", m_root.path() + "/home/.config");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("QT_LOGGING_RULES", "tunevarium.startup=true");
-        return env;
-    }
-
-    std::unique_ptr<QProcess> start(const QStringList &args, const QString &workingDir = {})
-    {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(environment());
-        p->setWorkingDirectory(workingDir.isEmpty() ? m_root.path() : workingDir);
-        p->start(m_program + "Tunevarium", args);
-        return p;
-    }
-
-    QString makeFile(const QString &relative)
-    {
-        const QString path = m_root.path() + "/" + relative;
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write("MThd");
-        return path;
-    }
-
-    QByteArray settingsText() const
-    {
-        QFile f(m_program + "Tunevarium.ini");
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-private:
-    QTemporaryDir m_root;
-    QTemporaryDir m_runtime;
-    QString m_program;
-    QString m_build;
-    bool m_ok = false;
-};
-
-class Watched
-{
-public:
-    explicit Watched(std::unique_ptr<QProcess> p) : m_process(std::move(p)) {}
-    ~Watched()
-    {
-        if (m_process->state() != QProcess::NotRunning) {
-            m_process->kill();
-            m_process->waitForFinished(5000);
-        }
-    }
-    QProcess &process() { return *m_process; }
-    qint64 pid() const { return m_process->processId(); }
-
-    // Waits until the error stream holds `text`.
-    bool waitFor(const QString &text, int timeoutMs = 10000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!output().contains(text)) {
-            if (t.elapsed() > timeoutMs || m_process->state() == QProcess::NotRunning)
-                return output().contains(text);
-            m_process->waitForReadyRead(100);
-        }
-        return true;
-    }
-    // Everything the process wrote to its error stream so far.
-    QString output()
-    {
-        m_seen += QString::fromUtf8(m_process->readAllStandardError());
-        return m_seen;
-    }
-
-    bool endsWith(int signo, int timeoutMs = 10000)
-    {
-        ::kill(pid_t(pid()), signo);
-        return m_process->waitForFinished(timeoutMs);
-    }
-
-private:
-    std::unique_ptr<QProcess> m_process;
-    QString m_seen;
-};
-
-const char *kReady = "deferred start-up complete";
-
-// Lines the running instance printed for the commands it carried out.
-QStringList commandLines(const QString &output)
-{
-    QStringList lines;
-    for (const QString &l : output.split('\n')) {
-        if (l.contains("tunevarium.commands: command "))
-            lines << l.mid(l.indexOf("command "));
-    }
-    return lines;
-}
-
-} // namespace
 
 TEST(Processes, SecondStartHandsItsArgumentsToTheFirstInOrder)
 {
@@ -218,8 +86,40 @@ TEST(Processes, TerminationSignalsCloseWithoutAskingAndSaveEverySetting)
                                       "LaunchOnWinStart=1\r\nDisableTempConPI=0\r\n\r\n"
                                       "[Format]\r\nAlbPanelWidth=200\r\nTop=T\r\nLeft=L\r\n"
                                       "Height=400\r\nWidth=585\r\nTabActiveColor=12632256\r\n"
-                                      "TabActiveFontColor=32768\r\n")
+                                      "TabActiveFontColor=32768\r\n\r\n"
+                                      "[Mixer]\r\nMidiLeft=65535\r\nMidiRight=65535\r\n"
+                                      "MidiMute=0\r\nMasterLeft=65535\r\nMasterRight=65535\r\n"
+                                      "MasterMute=0\r\nTreble=32768\r\nBass=32768\r\n")
             << "signal " << signo;
+    }
+}
+
+TEST(Processes, TheMixerSoundsAsItDidWhenTheProgramLastEnded)
+{
+    Install inst;
+    ASSERT_TRUE(inst.ok());
+    const QByteArray mixer = "[Mixer]\r\nMidiLeft=1001\r\nMidiRight=2001\r\nMidiMute=1\r\n"
+                             "MasterLeft=3001\r\nMasterRight=4001\r\nMasterMute=1\r\n"
+                             "Treble=5001\r\nBass=6001\r\n";
+    {
+        QFile f(inst.programFolder() + "Tunevarium.ini");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Setup]\r\nAudioDriver=null\r\n\r\n" + mixer);
+    }
+    // The values go into the program's mixer at start and come out of it at the end: a
+    // program that did not set its mixer from them would write the mixer's defaults.
+    for (int run = 1; run <= 2; ++run) {
+        Watched app(inst.start({}));
+        ASSERT_TRUE(app.waitFor(kReady));
+        QProcess plugIn;
+        plugIn.setProcessEnvironment(inst.environment());
+        plugIn.start(inst.builtTool("tools/tvplugin/tvplugin"), {"show-mixer"});
+        ASSERT_TRUE(plugIn.waitForFinished(10000));
+        EXPECT_EQ(plugIn.exitCode(), 0);
+        ASSERT_TRUE(app.endsWith(SIGTERM));
+        const QByteArray text = inst.settingsText();
+        EXPECT_TRUE(text.contains("\r\n" + mixer + "\r\n")) << "run " << run << ":\n"
+                                                            << text.toStdString();
     }
 }
 
