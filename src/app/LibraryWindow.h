@@ -2,7 +2,7 @@
 
 #include "LibraryMenus.h"
 #include "LibraryTabs.h"
-#include "MasterSeams.h"
+#include "SeamHooks.h"
 
 #include <QObject>
 #include <QPoint>
@@ -142,4 +142,5 @@ private:
     int m_startAlbWidth = 0;
     int m_startCatWidth = 0;
     QWidget *m_bar = nullptr;
+    SeamHooks m_hooks; // last: cleared first
 };

@@ -415,7 +415,8 @@ void TMasterFrm::Timer2Timer()
 {
     m_startupComplete = false;
     Timer2.stop();
-    for (const auto &step : {m_seams.loadCategories, m_seams.openDatabase, m_seams.loadAlbums}) {
+    for (const auto &step : {m_seams.applyWindowSettings, m_seams.loadCategories,
+                             m_seams.openDatabase, m_seams.loadAlbums}) {
         if (step)
             step();
         // A step may end the program (a library that cannot be opened): nothing more starts.
@@ -476,7 +477,7 @@ void TMasterFrm::handleCommand(const QString &text, int position)
         return;
     qCInfo(lcCommands).noquote() << QStringLiteral("command %1: %2").arg(position).arg(text);
 
-    // Finding and importing titles comes with the title library.
+    // Without a library (no titleForCommand hook) a command finds no title and is dropped.
     if (!m_seams.titleForCommand)
         return;
     const std::optional<qint32> key = m_seams.titleForCommand(cmd);

@@ -90,7 +90,7 @@ public:
     QFrame *Separator = nullptr;
     QFrame *CatPanel = nullptr;
 
-    // Transport controls; they stay disabled until play exists.
+    // Transport controls; disabled unless the playback subsystem enables them.
     QToolButton *Play = nullptr;
     QToolButton *PlayReplace = nullptr;
     QToolButton *Back = nullptr;

@@ -50,6 +50,7 @@ int main(int argc, char **argv)
     seams.registerDocumentType = shell.registerDocumentTypeHook();
     TMasterFrm master({programFolder, arguments, std::move(seams)});
     shell.attach(master);
+    // Each subsystem sets its own hooks on the window and clears them when it goes.
     MasterLibrary library(master);
     LibraryWindow libraryWindow(master, library);
     MasterAcquisition acquisition(master, library);
