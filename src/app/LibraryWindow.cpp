@@ -47,8 +47,7 @@ LibraryWindow::LibraryWindow(TMasterFrm &master, MasterLibrary &library)
                                            library.categories().summaryGrid())),
       m_menus(std::make_unique<LibraryMenus>(master.View1, master.Album1, master.Categories1,
                                              master.Title1, &master)),
-      m_commandRow(new CommandRow(master.CommandPanel)),
-      m_hooks(master.seams())
+      m_commandRow(new CommandRow(master.CommandPanel)), m_hooks(master.seams())
 {
     LibraryTabs &t = *m_tabs;
     connect(&t, &LibraryTabs::categoryViewMade, this, &LibraryWindow::connectCategoryView);

@@ -53,9 +53,13 @@ QStringList lines(const QByteArray &data)
 
 MasterPrinting::MasterPrinting(TMasterFrm &master, MasterLibrary &library, LibraryWindow &window)
     : m_master(master), m_library(library), m_window(window),
-      m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+      m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)), m_hooks(master.seams())
 {
     m_dialog = std::make_unique<TPrintParamFrm>(*m_printer, &master);
+    m_hooks.set(&MasterSeams::printTitles, [this](const QStringList &keys) {
+        printList(keys, keys.size() == 1 ? QStringLiteral("One title")
+                                         : QStringLiteral("Selected titles"));
+    });
 
     PrintCat = window.commandRow().PrintCat;
     PrintCat->setEnabled(true);

@@ -70,7 +70,7 @@ bool anyFolder(const QStringList &paths)
 
 MasterScans::MasterScans(TMasterFrm &master, MasterLibrary &library, MasterAcquisition &acquisition)
     : m_master(master), m_library(library), m_acquisition(acquisition), m_driveScan(&master),
-      m_scanStatus(&master), m_getLocal(&master)
+      m_scanStatus(&master), m_getLocal(&master), m_hooks(master.seams())
 {
     createControls();
     const auto inform = [this](const QString &text) {
@@ -88,19 +88,16 @@ MasterScans::MasterScans(TMasterFrm &master, MasterLibrary &library, MasterAcqui
     m_getLocal.setHomeFolder(master.programFolder());
     m_getLocal.setResolve([this](const TGetLocalF::Choice &c) { resolveLoadChoice(c); });
 
-    MasterSeams &seams = master.seams();
-    seams.startSystemScan = [this] { ScansystemforMIDIfiles1Click(); };
-    seams.importFolder = [this](const VerbCommand &command) {
+    m_hooks.set(&MasterSeams::startSystemScan, [this] { ScansystemforMIDIfiles1Click(); });
+    m_hooks.set(&MasterSeams::importFolder, [this](const VerbCommand &command) {
         importFolders({command.filePath}, command.categoryName, HandOver::Command);
-    };
+    });
     master.installEventFilter(this);
 }
 
 MasterScans::~MasterScans()
 {
     m_master.removeEventFilter(this);
-    m_master.seams().startSystemScan = nullptr;
-    m_master.seams().importFolder = nullptr;
 }
 
 void MasterScans::createControls()

@@ -3,6 +3,7 @@
 #include "DriveScanFrm.h"
 #include "GetLocalF.h"
 #include "ScanStatus.h"
+#include "SeamHooks.h"
 #include "acquisition/MountTable.h"
 
 #include <QObject>
@@ -88,4 +89,5 @@ private:
     bool m_busy = false;
     bool m_stopFolders = false;
     QList<std::pair<QObject *, bool>> m_enabledBefore;
+    SeamHooks m_hooks; // last: cleared first
 };

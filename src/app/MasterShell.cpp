@@ -33,21 +33,22 @@ void MasterShell::attach(TMasterFrm &master)
     m_manage = std::make_unique<TManageNPIFrm>(m_plugIns);
     m_plugIns.setDisableTempConPIListener([&master](bool on) { master.setDisableTempConPI(on); });
 
-    MasterSeams &seams = master.seams();
-    seams.isDefaultMidiPlayer = [this] { return m_association.isDefaultPlayer(); };
-    seams.findPlugInFolders = [this] {
+    m_hooks = std::make_unique<SeamHooks>(master.seams());
+    m_hooks->set(&MasterSeams::isDefaultMidiPlayer,
+                 [this] { return m_association.isDefaultPlayer(); });
+    m_hooks->set(&MasterSeams::findPlugInFolders, [this] {
         // The settings have just been read: the plug-ins start from the saved choice.
         m_plugIns.setDisableTempConPI(m_master->currentSettings().disableTempConPI);
         updatePlugInItems();
         return !m_plugIns.plugInFolders().isEmpty();
-    };
-    seams.disableConflictingPlugIns = [this] {
+    });
+    m_hooks->set(&MasterSeams::disableConflictingPlugIns, [this] {
         m_plugIns.disableForThisRun([this](const QString &text) { reportError(text); });
-    };
-    seams.openPlugInManagement = [this] { ManageNPIClick(); };
-    seams.reenablePlugIns = [this] {
+    });
+    m_hooks->set(&MasterSeams::openPlugInManagement, [this] { ManageNPIClick(); });
+    m_hooks->set(&MasterSeams::reenablePlugIns, [this] {
         m_plugIns.reenable([this](const QString &text) { reportError(text); });
-    };
+    });
 
     master.LaunchOnWinStart->setEnabled(true);
     connect(master.MIDIdefault, &QAction::triggered, this, &MasterShell::MIDIdefaultClick);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SeamHooks.h"
 #include "shell/FileAssociation.h"
 #include "shell/NavigatorPlugIns.h"
 #include "shell/Registry.h"
@@ -47,4 +48,6 @@ private:
     TNavigatorPlugIns m_plugIns;
     TMasterFrm *m_master = nullptr;
     std::unique_ptr<TManageNPIFrm> m_manage;
+    // Made when the shell is attached to the window; cleared first.
+    std::unique_ptr<SeamHooks> m_hooks;
 };
