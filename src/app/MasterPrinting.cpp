@@ -1,5 +1,6 @@
 #include "MasterPrinting.h"
 
+#include "CommandRow.h"
 #include "LibraryWindow.h"
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
@@ -56,15 +57,11 @@ MasterPrinting::MasterPrinting(TMasterFrm &master, MasterLibrary &library, Libra
 {
     m_dialog = std::make_unique<TPrintParamFrm>(*m_printer, &master);
 
-    PrintCat = new QToolButton(master.CommandPanel);
-    PrintCat->setObjectName(QStringLiteral("PrintCat"));
-    PrintCat->setIcon(master.style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    PrintCat->setText(QStringLiteral("Print"));
-    PrintCat->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    PrintCat = window.commandRow().PrintCat;
+    PrintCat->setEnabled(true);
     PrintCat->setAcceptDrops(true);
     setHint(PrintCat, QStringLiteral("Print|Drop titles, a category or an album here to print "
                                      "them as a list"));
-    master.CommandPanel->layout()->addWidget(PrintCat);
     PrintCat->installEventFilter(this);
     // A click instead of a drop shows what the button is for.
     connect(PrintCat, &QToolButton::clicked, this, [this] {

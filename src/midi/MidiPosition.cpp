@@ -144,7 +144,7 @@ std::int32_t TMidiPosition::lastEventTick() const
         if (!track || track->EventCount() == 0)
             continue;
         std::int32_t index = track->EventCount() - 1;
-        while (index > 0 && track->GetEvent(index).status() >= 0xF0)
+        while (index > 0 && !track->GetEvent(index).isChannel())
             --index;
         last = std::max(last, track->GetEvent(index).time());
     }

@@ -49,7 +49,7 @@ bool TFluidSink::start(TRenderSource &source, std::string &error)
     }
     fluid_set_log_function(FLUID_ERR, logToCapture, nullptr);
     fluid_set_log_function(FLUID_PANIC, logToCapture, nullptr);
-    m_driver = new_fluid_audio_driver2(m_settings, &TFluidSink::callback, this);
+    m_driver.reset(new_fluid_audio_driver2(m_settings, &TFluidSink::callback, this));
     std::lock_guard lock(g_logMutex);
     g_capturing = false;
     if (!m_driver) {
@@ -63,10 +63,7 @@ bool TFluidSink::start(TRenderSource &source, std::string &error)
 
 void TFluidSink::stop()
 {
-    if (m_driver) {
-        delete_fluid_audio_driver(m_driver);
-        m_driver = nullptr;
-    }
+    m_driver.reset();
     m_source = nullptr;
 }
 

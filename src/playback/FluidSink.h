@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playback/AudioSink.h"
+#include "playback/FluidHandles.h"
 
 #include <fluidsynth.h>
 
@@ -22,6 +23,6 @@ private:
 
     fluid_settings_t *m_settings;
     std::string m_driverName;
-    fluid_audio_driver_t *m_driver = nullptr;
+    TFluidDriverHandle m_driver;
     TRenderSource *m_source = nullptr;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playback/AudioSink.h"
+#include "playback/FluidHandles.h"
 #include "playback/MixerStage.h"
 #include "playback/MixerSystem.h"
 #include "playback/SequencerSettings.h"
@@ -15,8 +16,6 @@
 
 class TMidiSequence;
 class TManualSink;
-typedef struct _fluid_synth_t fluid_synth_t;
-typedef struct _fluid_hashtable_t fluid_settings_t;
 
 // What the device is doing, numbered as the multimedia sequencer's modes.
 enum class TSequencerMode : int {
@@ -117,8 +116,9 @@ private:
     void sendSysExLocked(std::span<const std::uint8_t> data);
 
     TSequencerSettings m_settings;
-    fluid_settings_t *m_fluidSettings = nullptr;
-    fluid_synth_t *m_synth = nullptr;
+    // Destroyed in reverse: the output before the synthesizer before its settings.
+    TFluidSettingsHandle m_fluidSettings;
+    TFluidSynthHandle m_synth;
     std::unique_ptr<TAudioSink> m_sink;
     // The audio thread's own: the mixer's gains and filters.
     TMixerStage m_mixer;

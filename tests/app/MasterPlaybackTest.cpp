@@ -1,5 +1,6 @@
 #include "app/MasterPlayback.h"
 #include "OwnProgramFolderTest.h"
+#include "ProgramSettings.h"
 #include "app/AppConstants.h"
 #include "app/MasterFrm.h"
 #include "app/MasterLibrary.h"
@@ -62,12 +63,7 @@ protected:
         OwnProgramFolderTest::SetUp();
         if (HasFatalFailure())
             return;
-        QFile ini(folder() + "Tunevarium.ini");
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Initialization]\r\nInitialized=1\r\n[Setup]\r\nConfirmBeforeExit=0\r\n"
-                  "RemindToScan=0\r\nAudioDriver=null\r\n"
-                  "SoundFont=/usr/share/sounds/sf2/TimGM6mb.sf2\r\n");
-        ini.close();
+        ASSERT_TRUE(writeUnattendedSettings(folder()));
         m_frame = std::make_unique<TMasterFrm>(MasterOptions{{folder(), true}, {}, {}});
         m_library = std::make_unique<MasterLibrary>(*m_frame);
         m_playback = std::make_unique<MasterPlayback>(*m_frame, *m_library);

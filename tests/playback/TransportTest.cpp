@@ -1,4 +1,5 @@
 #include "PlaybackFixture.h"
+#include "QuietZipSink.h"
 
 #include "gridmodel/MyStringGrid.h"
 #include "playback/MyMidi.h"
@@ -15,19 +16,6 @@
 using testmidi::Track;
 
 namespace {
-
-class QuietZipSink : public TZipProgressSink
-{
-public:
-    void pumpMessages() override {}
-    bool cancelFlag() const override { return false; }
-    bool isWindowVisible(Window) const override { return false; }
-    bool isWindowCancelled(Window) const override { return false; }
-    void startPercentBar(Window) override {}
-    void setPercent(Window, int) override {}
-    void showError(const QString &text, Sound) override { errors << text; }
-    QStringList errors;
-};
 
 // The title store and the ZIP operations, as the main window hands them to the player.
 class StoreLibrary : public TPlayLibrary
