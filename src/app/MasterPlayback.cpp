@@ -101,23 +101,6 @@ MasterPlayback::MasterPlayback(TMasterFrm &master, MasterLibrary &library)
 MasterPlayback::~MasterPlayback()
 {
     m_master.Timer1.stop();
-    });
-    m_hooks.set(&MasterSeams::addDroppedTitles,
-                [this](const QStringList &keys, ProgramEnd end) { addDroppedTitles(keys, end); });
-    m_hooks.set(&MasterSeams::titleDeleted,
-                [this](qint32 key) { m_player->program().RemoveFromProgram(key); });
-    m_hooks.set(&MasterSeams::programChanged, [this] {
-        refreshViewer();
-        m_player->UpdatePlayButtons();
-    });
-    m_hooks.set(&MasterSeams::titleChanged, [this](qint32 key) {
-        TitleRec rec;
-        if (!m_library.DMM2().store().getRecord(key, rec))
-            return;
-        m_player->retitle(key, {rec.title,
-                                (rec.firstName.trimmed() + ' ' + rec.lastName.trimmed()).trimmed(),
-                                rec.categoryName});
-    });
 }
 
 void MasterPlayback::connectControls()
