@@ -77,6 +77,8 @@ std::optional<qint32> MasterAcquisition::titleForCommand(const VerbCommand &comm
                           command.sourceText, ImportMode::Silent, DuplicateCheck::Off);
     if (m_pipeline.lastAddedKey() == before)
         return std::nullopt;
+    // Whatever the command goes on to do, the listings show the new title at once.
+    refreshCategoryViews();
     return m_pipeline.lastAddedKey();
 }
 

@@ -43,7 +43,7 @@ void TMidiPosition::reset()
     m_division = m_model ? m_model->PPQN() : 180;
     m_tick = 0;
     m_milliseconds = 0;
-    m_tempo = 600;
+    m_tempo = 500;
     m_tempoTick = 0;
     m_tempoMilliseconds = 0;
     m_denominatorPower = 2;

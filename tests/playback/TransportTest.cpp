@@ -282,11 +282,16 @@ TEST_F(TransportTest, StopAndStartAgain)
     addTitle(1, titleBytes(4));
     m_player->playTitle(1, false);
     renderMs(1000);
+    tick();
+    const int length = m_player->display().lengthSeconds;
+    EXPECT_GT(length, 0);
     m_player->OneStopClick();
     EXPECT_EQ(m_midi->mode(), mmStopped);
     EXPECT_TRUE(m_player->userStopped());
-    tick(); // a stopped title does not advance
+    tick(); // a stopped title does not advance, and its length stays on the display
     EXPECT_EQ(m_midi->mode(), mmStopped);
+    EXPECT_EQ(m_player->display().lengthSeconds, length);
+    EXPECT_EQ(m_player->display().positionSeconds, 0);
     EXPECT_EQ(m_player->oneStopHint(), QStringLiteral("Play|Restart play"));
     EXPECT_TRUE(m_player->buttons().oneStopShowsPlay);
 
