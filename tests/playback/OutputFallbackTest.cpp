@@ -303,8 +303,17 @@ TEST_F(OutputFallbackTest, APulledCardGivesWayAndItsReturnGoesOnWithoutClickOrRe
     // The return fades in from silence instead of jumping into the held note.
     const float level = peak(heard, 2048);
     EXPECT_GT(level, 0.01f);
-    EXPECT_LT(std::abs(heard[0]), level * 0.05f);
-    EXPECT_LT(peak(std::vector<float>(heard.begin(), heard.begin() + 16)), level * 0.25f);
+    // Until it is connected, the output takes silence.
+    std::size_t start = 0;
+    while (start < heard.size() && heard[start] == 0.0f)
+        ++start;
+    ASSERT_LT(start + 256, heard.size());
+    int louderThanTheFade = 0;
+    for (int i = 0; i < 256; ++i) {
+        if (std::abs(heard[start + i]) > 1.1f * level * (i + 2) / 256)
+            ++louderThanTheFade;
+    }
+    EXPECT_EQ(louderThanTheFade, 0);
 }
 
 } // namespace
