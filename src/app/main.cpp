@@ -5,6 +5,7 @@
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
 #include "MasterPlayback.h"
+#include "MasterPrinting.h"
 #include "SignalWatcher.h"
 #include "SingleInstance.h"
 #include "platform/NativePath.h"
@@ -44,6 +45,7 @@ int main(int argc, char **argv)
     LibraryWindow libraryWindow(master, library);
     MasterAcquisition acquisition(master, library);
     MasterPlayback playback(master, library);
+    MasterPrinting printing(master, library, libraryWindow);
     QObject::connect(&terminationSignals, &SignalWatcher::terminationRequested, &master,
                      &TMasterFrm::forceClose);
     master.show();

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -26,6 +27,11 @@ const TvlibCommand kCommands[] = {
      "                       import MIDI files and ZIP archives; per file: status, a tab, the "
      "path",
      cmdImport},
+    {"print",
+     "print --pdf OUT.pdf [--category NAME | --album NAME] [--columns cat,art,tit,dur,orig,date]\n"
+     "                       [--landscape] [--title TEXT]   print a report of titles into a PDF "
+     "file",
+     cmdPrint},
 };
 
 int usage(FILE *to)
@@ -40,7 +46,7 @@ int usage(FILE *to)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = makeTvlibApplication(argc, argv);
     // File names keep their bytes: they need not be UTF-8.
     QStringList words = nativepath::arguments(argc, argv);
     TvlibArgs args;
