@@ -442,6 +442,10 @@ void TImportPipeline::ImportArchiveMembers(const QString &archivePath, ImportMod
             if (m_host.archiveWindowVisible())
                 m_host.setArchiveMembersDone(done);
         }
+        // Every member went in: the archive's import is as good as a single file's. A stop
+        // before the last member leaves the status empty, so it never reads as success.
+        if (status.isEmpty() && done == extracted.size())
+            status = ImportStatus::kOk;
     }
 
     if (!m_host.cancelFlag())

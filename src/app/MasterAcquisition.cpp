@@ -69,13 +69,13 @@ std::optional<qint32> MasterAcquisition::titleForCommand(const VerbCommand &comm
     int key = 0;
     if (m_library.DMM2().store().findByOrigin(command.sourceText, key))
         return key;
-    // A cancel (the window closing) can stop the import after its checks with "OK" and no
-    // title; only a key that the import stored names the command's title.
+    // Only a key that the import stored names the command's title, whatever the status says:
+    // a cancel (the window closing) can stop the import after its checks with "OK" and no
+    // title, and an archive whose members went in only in part still added titles.
     const qint32 before = m_pipeline.lastAddedKey();
-    const QString status = m_pipeline.ImportFile(
-        command.filePath, command.titleName, command.categoryName, kUnknownArtist,
-        command.sourceText, ImportMode::Silent, DuplicateCheck::Off);
-    if (status != ImportStatus::kOk || m_pipeline.lastAddedKey() == before)
+    m_pipeline.ImportFile(command.filePath, command.titleName, command.categoryName, kUnknownArtist,
+                          command.sourceText, ImportMode::Silent, DuplicateCheck::Off);
+    if (m_pipeline.lastAddedKey() == before)
         return std::nullopt;
     return m_pipeline.lastAddedKey();
 }

@@ -2,6 +2,7 @@
 
 #include "AppLog.h"
 #include "ArchiveForm.h"
+#include "CreateArchiveForm.h"
 #include "MasterFrm.h"
 
 #include <QApplication>
@@ -196,29 +197,39 @@ bool MasterLibrary::cancelFlag() const
     return m_master.cancelFlag();
 }
 
-// The create-archive window arrives with the archive commands; until then no writer runs in one.
 bool MasterLibrary::isWindowVisible(Window window) const
 {
-    return window == Window::Archive && m_archiveForm && m_archiveForm->isVisible();
+    if (window == Window::CreateArchive)
+        return m_createArchiveForm && m_createArchiveForm->isVisible();
+    return m_archiveForm && m_archiveForm->isVisible();
 }
 
 bool MasterLibrary::isWindowCancelled(Window window) const
 {
-    return window == Window::Archive && m_archiveForm && m_archiveForm->cancelled();
+    if (window == Window::CreateArchive)
+        return m_createArchiveForm && m_createArchiveForm->cancelled();
+    return m_archiveForm && m_archiveForm->cancelled();
 }
 
 void MasterLibrary::startPercentBar(Window window)
 {
-    if (window == Window::Archive && m_archiveForm) {
-        m_archiveForm->EPB1->setRange(0, 100);
-        m_archiveForm->EPB1->setValue(0);
+    if (QProgressBar *bar = percentBar(window)) {
+        bar->setRange(0, 100);
+        bar->setValue(0);
     }
 }
 
 void MasterLibrary::setPercent(Window window, int percent)
 {
-    if (window == Window::Archive && m_archiveForm)
-        m_archiveForm->EPB1->setValue(percent);
+    if (QProgressBar *bar = percentBar(window))
+        bar->setValue(percent);
+}
+
+QProgressBar *MasterLibrary::percentBar(Window window) const
+{
+    if (window == Window::CreateArchive)
+        return m_createArchiveForm ? m_createArchiveForm->EPB2 : nullptr;
+    return m_archiveForm ? m_archiveForm->EPB1 : nullptr;
 }
 
 void MasterLibrary::showError(const QString &text, Sound sound)

@@ -10,6 +10,8 @@
 #include "zip/ZipProgressSink.h"
 
 class TArchiveForm;
+class TCreateArchiveForm;
+class QProgressBar;
 class TMasterFrm;
 
 // The library as the main window holds it: the data module with its title store and performers,
@@ -30,6 +32,8 @@ public:
     // The archive window whose bars and Cancel follow archive extraction; it must outlive the
     // link (or be unset).
     void setArchiveForm(TArchiveForm *form) { m_archiveForm = form; }
+    // The create-archive window whose bar and Cancel follow archive writing; the same rule.
+    void setCreateArchiveForm(TCreateArchiveForm *form) { m_createArchiveForm = form; }
 
     // Deferred start-up, in this order.
     void loadCategories();
@@ -67,6 +71,8 @@ public:
     bool zipTitleFile(const QString &sourcePath, const QString &packedPath) override;
 
 private:
+    // The percentage bar of the window that follows a writer or a reader, if it exists.
+    QProgressBar *percentBar(Window window) const;
     void reportListFailure(const QString &what, const QString &error);
     // What a load kept aside, in the status bar (with what the store mended) and on stderr.
     void reportKeptAside(const QStringList &notes);
@@ -78,5 +84,6 @@ private:
     TLibraryViews m_views;
     TZipOperations m_zip;
     TArchiveForm *m_archiveForm = nullptr;
+    TCreateArchiveForm *m_createArchiveForm = nullptr;
     QStringList m_listNotes;
 };

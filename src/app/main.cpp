@@ -1,7 +1,9 @@
 #include "AppConstants.h"
 #include "HandOver.h"
+#include "LibraryEditing.h"
 #include "LibraryWindow.h"
 #include "MasterAcquisition.h"
+#include "MasterArchives.h"
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
 #include "MasterPlayback.h"
@@ -44,8 +46,10 @@ int main(int argc, char **argv)
     MasterLibrary library(master);
     LibraryWindow libraryWindow(master, library);
     MasterAcquisition acquisition(master, library);
+    MasterArchives archives(master, library, libraryWindow);
     MasterPlayback playback(master, library);
     MasterPrinting printing(master, library, libraryWindow);
+    LibraryEditing editing(master, library, libraryWindow);
     QObject::connect(&terminationSignals, &SignalWatcher::terminationRequested, &master,
                      &TMasterFrm::forceClose);
     master.show();

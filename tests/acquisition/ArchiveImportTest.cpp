@@ -52,7 +52,7 @@ TEST(ArchiveImport, ArchivesFromEveryPeerImportEveryMember)
         }
         ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
 
-        EXPECT_EQ(lib.import(archive).toStdString(), "");
+        EXPECT_EQ(lib.import(archive).toStdString(), "OK");
         // 7z stores its members sorted by name; the others keep the order given.
         QStringList names = titleNames(lib);
         if (peer == "7z")
@@ -82,7 +82,7 @@ TEST(ArchiveImport, FiveMembersRunInTheArchiveWindow)
     const QString archive = lib.folder() + "in/five.zip";
     ASSERT_EQ(runPeer("zip", QStringList{"-q", "-9", "-j", archive} + files).exitCode, 0);
 
-    EXPECT_EQ(lib.import(archive, ImportMode::Silent, DuplicateCheck::On), "");
+    EXPECT_EQ(lib.import(archive, ImportMode::Silent, DuplicateCheck::On), "OK");
     ASSERT_EQ(lib.host.jobs.size(), 1);
     EXPECT_EQ(lib.host.jobs[0].path, archive);
     EXPECT_EQ(lib.host.jobs[0].memberCount, 5);
@@ -139,7 +139,7 @@ TEST(ArchiveImport, MemberStatusesAndHostileMembers)
     ASSERT_EQ(runFixtureScript({"make", "deflated", twins, "a/tune.mid=" + a, "../b/tune.mid=" + b})
                   .exitCode,
               0);
-    EXPECT_EQ(lib2.import(twins), "");
+    EXPECT_EQ(lib2.import(twins), "OK");
     EXPECT_EQ(titleNames(lib2), (QStringList{"tune", "tune (2)"}));
     EXPECT_FALSE(QFileInfo::exists(lib2.folder() + "b"));
 

@@ -198,7 +198,7 @@ TEST_F(ImportWindowTest, LargeArchivesRunInTheArchiveWindowAndStopAtCancel)
     const QString status =
         m_acquisition->pipeline().ImportFile(archive, "six.zip", "Archives", "Unknown", archive,
                                              ImportMode::Silent, DuplicateCheck::Off);
-    EXPECT_EQ(status, "");
+    EXPECT_EQ(status, "OK");
     EXPECT_EQ(titles().size(), 6);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.windowTitle(), "Archive processing status");
@@ -274,4 +274,20 @@ TEST_F(ImportWindowTest, AnInteractiveImportAsksThroughTheMessageDialog)
     ASSERT_EQ(titles().size(), 1);
     EXPECT_EQ(titles()[0].title, "Old Tune");
     EXPECT_EQ(titles()[0].duration, -1);
+}
+
+TEST_F(ImportWindowTest, ACommandWithAnArchiveWhoseMembersAllGoInActsOnIt)
+{
+    QList<qint32> mailed;
+    MasterSeams seams;
+    seams.mailTitle = [&](qint32 key) { mailed << key; };
+    start(std::move(seams));
+    const QString a = file("zip/a.mid", smallSmf());
+    file("zip/b.mid", smallSmf());
+    const QString archive = m_files.path() + "/two.zip";
+    ASSERT_EQ(runPeer("zip", {"-q", "-9", archive, "a.mid", "b.mid"}, QFileInfo(a).path()).exitCode,
+              0);
+    m_master->handleCommand("M" + archive, 1);
+    ASSERT_EQ(titles().size(), 2);
+    EXPECT_EQ(mailed, QList<qint32>{titles()[1].titleKey});
 }

@@ -30,6 +30,8 @@ int cmdPack(const TvlibArgs &args);
 int cmdDuration(const TvlibArgs &args);
 int cmdImport(const TvlibArgs &args);
 int cmdPrint(const TvlibArgs &args);
+int cmdArchive(const TvlibArgs &args);
+int cmdExport(const TvlibArgs &args);
 
 // The application object for the command line: a GUI application (on the offscreen platform
 // unless one is chosen) for commands that lay text out in fonts, print; else a core one.

@@ -32,6 +32,16 @@ const TvlibCommand kCommands[] = {
      "                       [--landscape] [--title TEXT]   print a report of titles into a PDF "
      "file",
      cmdPrint},
+    {"archive",
+     "archive ARCHIVE.zip [KEY...]\n"
+     "                       write titles (all when no key is given) into a ZIP archive; an "
+     "existing one is added to",
+     cmdArchive},
+    {"export",
+     "export [--zip] DIR KEY...\n"
+     "                       write titles into DIR as MIDI files (and ZIP files); per key: "
+     "status, a tab, the file",
+     cmdExport},
 };
 
 int usage(FILE *to)
