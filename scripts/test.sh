@@ -27,8 +27,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_SANITIZE_THREAD=ON \
   -DTV_BUILD_BENCH=OFF -DTV_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build-tsan -j "$jobs" --target playback_tests
+# The fallback tests hold the pace of a switched output to 20 ms, which the instrumented build
+# cannot keep; the same switch runs here through the sound-server test.
 starting='ManualSequencerTest.ARealTitleRendersToAudioForItsWholeLength:DesktopOutputTest.*'
-for filter in "-$starting" "$starting"; do
+for filter in "-$starting:OutputFallbackTest.*" "$starting"; do
   TSAN_OPTIONS=halt_on_error=1:die_after_fork=0:suppressions=$PWD/tests/playback/tsan.supp \
     build-tsan/tests/playback/playback_tests --gtest_filter="$filter"
 done

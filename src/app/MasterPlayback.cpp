@@ -336,12 +336,16 @@ void MasterPlayback::deviceUnavailable()
 
 void MasterPlayback::showOutputNotice()
 {
-    // The output opens with the first title; a notice (silent output) is shown once.
+    // The output opens with the first title and may be lost and found again while playing:
+    // each new notice (silent output, and why) is shown once.
     const QString notice = QString::fromStdString(m_sequencer->outputNotice());
-    if (!notice.isEmpty() && notice != m_shownNotice) {
-        m_shownNotice = notice;
-        m_master.setStatusText(0, notice);
-    }
+    if (notice == m_shownNotice)
+        return;
+    m_shownNotice = notice;
+    if (notice.isEmpty())
+        return;
+    m_master.setStatusText(0, notice);
+    m_display->message(notice);
 }
 
 void MasterPlayback::buttonsChanged()
@@ -370,6 +374,7 @@ void MasterPlayback::buttonsChanged()
 
 void MasterPlayback::displayChanged()
 {
+    showOutputNotice();
     QSlider *bar = m_master.TrackBar1;
     if (!bar->isSliderDown()) {
         bar->setRange(0, m_player->trackBarMaximum());

@@ -17,6 +17,8 @@ public:
     bool start(TRenderSource &source, std::string &error) override;
     void stop() override;
     std::string name() const override { return m_driverName; }
+    // What the driver logged as an error on its own thread: it has given up on the device.
+    std::string failure() const override;
 
 private:
     static int callback(void *data, int len, int nfx, float *fx[], int nout, float *out[]);
@@ -25,4 +27,6 @@ private:
     std::string m_driverName;
     TFluidDriverHandle m_driver;
     TRenderSource *m_source = nullptr;
+    // Guarded by the log's lock.
+    std::string m_failure;
 };

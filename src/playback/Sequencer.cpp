@@ -1,7 +1,8 @@
 #include "playback/Sequencer.h"
 
 #include "midi/MidiCodes.h"
-#include "playback/FluidSink.h"
+#include "playback/DesktopSink.h"
+#include "playback/FallbackSink.h"
 #include "playback/ManualSink.h"
 #include "playback/MidiSequence.h"
 #include "playback/NullSink.h"
@@ -122,10 +123,6 @@ int TSequencer::ensureEngine()
     if (!settings)
         return SequencerError::kOutOfMemory;
     fluid_settings_setnum(settings.get(), "synth.sample-rate", kSampleRate);
-    // About 23 ms of output buffering: short enough for a prompt pause, long enough not to
-    // underrun on a busy desktop.
-    fluid_settings_setint(settings.get(), "audio.period-size", 256);
-    fluid_settings_setint(settings.get(), "audio.periods", 4);
     TFluidSynthHandle synth(new_fluid_synth(settings.get()));
     if (!synth)
         return SequencerError::kSynthesizer;
@@ -146,25 +143,24 @@ int TSequencer::startOutput()
         return SequencerError::kNone;
     }
     if (driver != TSequencerSettings::kNullDriver) {
-        std::vector<std::string> candidates;
-        if (driver == TSequencerSettings::kAutomaticDriver)
-            candidates = {"pulseaudio", "alsa"};
-        else
-            candidates = {driver};
-        std::string reasons;
-        for (const std::string &name : candidates) {
-            auto sink = std::make_unique<TFluidSink>(m_fluidSettings.get(), name);
-            if (sink->start(*this, error)) {
-                m_sink = std::move(sink);
-                m_outputNotice.clear();
-                return SequencerError::kNone;
-            }
+        TOutputOpener opener = m_settings.openDesktop;
+        if (!opener) {
+            opener = [driver](TRenderSource &source, std::string &reason) {
+                return TDesktopSink::open(driver, kSampleRate, source, reason);
+            };
+        }
+        auto output = std::make_unique<TFallbackSink>(std::move(opener), kSampleRate);
+        if (!output->start(*this, error)) {
             if (mentionsBusy(error))
                 return SequencerError::kDeviceInUse;
-            reasons += (reasons.empty() ? "" : "; ") + name + ": " + error;
+            if (!output->startSilent(*this,
+                                     "No audio output could be opened (" + error +
+                                         "). Playing on without sound.",
+                                     error))
+                return SequencerError::kNoOutput;
         }
-        m_outputNotice =
-            "No audio output could be opened (" + reasons + "). Playing on without sound.";
+        m_sink = std::move(output);
+        return SequencerError::kNone;
     }
     m_sink = std::make_unique<TNullSink>(kSampleRate);
     if (!m_sink->start(*this, error)) {
@@ -193,9 +189,11 @@ int TSequencer::open(const std::string &path, int &deviceId)
     if (const int result = ensureEngine())
         return result;
     // A busy output is reported by play, as the sound card is needed only then; the open
-    // itself succeeds.
+    // itself succeeds. An output that lost its device tries it again with every title.
     if (!m_sink)
         startOutput();
+    else
+        m_sink->retry();
     {
         std::lock_guard lock(m_mutex);
         m_sequence = std::move(sequence);
@@ -379,7 +377,7 @@ std::string TSequencer::outputName() const
 
 std::string TSequencer::outputNotice() const
 {
-    return m_outputNotice;
+    return m_sink ? m_sink->notice() : std::string();
 }
 
 long long TSequencer::outputUnderruns() const
