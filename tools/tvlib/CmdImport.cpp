@@ -8,28 +8,14 @@
 // file, its status, a tab and its path. Exit 1 when any file was not imported whole.
 int cmdImport(const TvlibArgs &args)
 {
-    QString category = QStringLiteral("Windows default");
-    QString artist = QStringLiteral("Unknown");
-    DuplicateCheck duplicates = DuplicateCheck::Off;
-    QStringList files;
-    for (int i = 0; i < args.words.size(); ++i) {
-        const QString &w = args.words[i];
-        if ((w == QLatin1String("--category") || w == QLatin1String("--artist")) &&
-            i + 1 < args.words.size()) {
-            (w == QLatin1String("--category") ? category : artist) = args.words[++i];
-        } else if (w == QLatin1String("--no-duplicates")) {
-            duplicates = DuplicateCheck::On;
-        } else if (w.startsWith(QLatin1String("--"))) {
-            std::fprintf(stderr, "tvlib: import does not know %s\n", qPrintable(w));
-            return 2;
-        } else {
-            files << w;
-        }
-    }
-    if (files.isEmpty()) {
-        std::fprintf(stderr, "tvlib: import needs at least one file\n");
+    ImportOptions options;
+    options.category = QStringLiteral("Windows default");
+    options.artist = QStringLiteral("Unknown");
+    if (!options.parse(args, "import", "file"))
         return 2;
-    }
+    const QString &category = options.category;
+    const QString &artist = options.artist;
+    const DuplicateCheck duplicates = options.duplicates;
     if (category.trimmed().isEmpty()) {
         std::fprintf(stderr, "tvlib: the category name is empty\n");
         return 2;
@@ -39,7 +25,7 @@ int cmdImport(const TvlibArgs &args)
     if (!session)
         return code;
     TImportPipeline &pipeline = session->pipeline();
-    files = expandFolders(files);
+    const QStringList files = expandFolders(options.paths);
     int result = 0;
     for (const QString &file : files) {
         const QFileInfo info(file);

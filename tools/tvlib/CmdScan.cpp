@@ -13,28 +13,15 @@
 // sorted order into one category and artist; one line per file, then a summary line.
 int cmdScan(const TvlibArgs &args)
 {
-    QString category = QStringLiteral("FullScan ") + QDate::currentDate().toString(Qt::ISODate);
-    QString artist = ScanRules::kSystemScanArtist;
-    DuplicateCheck duplicates = DuplicateCheck::Off;
-    QStringList roots;
-    for (int i = 0; i < args.words.size(); ++i) {
-        const QString &w = args.words[i];
-        if ((w == QLatin1String("--category") || w == QLatin1String("--artist")) &&
-            i + 1 < args.words.size()) {
-            (w == QLatin1String("--category") ? category : artist) = args.words[++i];
-        } else if (w == QLatin1String("--no-duplicates")) {
-            duplicates = DuplicateCheck::On;
-        } else if (w.startsWith(QLatin1String("--"))) {
-            std::fprintf(stderr, "tvlib: scan does not know %s\n", qPrintable(w));
-            return 2;
-        } else {
-            roots << w;
-        }
-    }
-    if (roots.isEmpty()) {
-        std::fprintf(stderr, "tvlib: scan needs at least one folder\n");
+    ImportOptions options;
+    options.category = QStringLiteral("FullScan ") + QDate::currentDate().toString(Qt::ISODate);
+    options.artist = ScanRules::kSystemScanArtist;
+    if (!options.parse(args, "scan", "folder"))
         return 2;
-    }
+    const QString &category = options.category;
+    const QString &artist = options.artist;
+    const DuplicateCheck duplicates = options.duplicates;
+    const QStringList &roots = options.paths;
     for (const QString &root : roots) {
         if (!nativepath::isDir(root)) {
             std::fprintf(stderr, "tvlib: Could not find directory: %s\n", qPrintable(root));

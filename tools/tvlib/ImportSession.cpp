@@ -85,3 +85,26 @@ QStringList expandFolders(const QStringList &paths)
     }
     return out;
 }
+
+bool ImportOptions::parse(const TvlibArgs &args, const char *command, const char *needs)
+{
+    for (int i = 0; i < args.words.size(); ++i) {
+        const QString &w = args.words[i];
+        if ((w == QLatin1String("--category") || w == QLatin1String("--artist")) &&
+            i + 1 < args.words.size()) {
+            (w == QLatin1String("--category") ? category : artist) = args.words[++i];
+        } else if (w == QLatin1String("--no-duplicates")) {
+            duplicates = DuplicateCheck::On;
+        } else if (w.startsWith(QLatin1String("--"))) {
+            std::fprintf(stderr, "tvlib: %s does not know %s\n", command, qPrintable(w));
+            return false;
+        } else {
+            paths << w;
+        }
+    }
+    if (paths.isEmpty()) {
+        std::fprintf(stderr, "tvlib: %s needs at least one %s\n", command, needs);
+        return false;
+    }
+    return true;
+}

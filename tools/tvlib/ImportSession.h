@@ -63,3 +63,16 @@ private:
 // Folders among `paths` walked for their MIDI files and ZIP archives, sorted, in place of the
 // folder; files stay as they are.
 QStringList expandFolders(const QStringList &paths);
+
+// The options `import` and `scan` share: --category NAME, --artist "Last, First" and
+// --no-duplicates, the rest being paths. The defaults are the caller's. Answers false, after
+// saying why on stderr, for an unknown option or no path.
+struct ImportOptions
+{
+    QString category;
+    QString artist;
+    DuplicateCheck duplicates = DuplicateCheck::Off;
+    QStringList paths;
+
+    bool parse(const TvlibArgs &args, const char *command, const char *needs);
+};
