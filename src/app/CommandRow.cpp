@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -15,7 +16,7 @@ QToolButton *commandButton(QWidget *panel, const char *name, const QString &text
     b->setObjectName(QString::fromLatin1(name));
     b->setText(text);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setFixedSize(64, CommandRow::kButtonHeight);
+    b->setFixedSize(CommandRow::kButtonWidth, CommandRow::kButtonHeight);
     b->setEnabled(false);
     setHint(b, hint, helpContext);
     return b;
@@ -64,18 +65,53 @@ QList<QToolButton *> CommandRow::centredButtons() const
     return {EditCat, MailTitle, Archive, ExportTitle, PrintCat, TrashCat};
 }
 
+QList<QToolButton *> CommandRow::toolButtons() const
+{
+    QList<QToolButton *> tools;
+    const QList<QToolButton *> ours = centredButtons() << Panel4;
+    for (QToolButton *b : m_panel->findChildren<QToolButton *>())
+        if (!ours.contains(b) && !b->icon().isNull())
+            tools << b;
+    return tools;
+}
+
+std::pair<int, int> CommandRow::freeSpan() const
+{
+    const int left = Panel4->isHidden() ? 0 : Panel4->x() + Panel4->width() + kGap;
+    const int tools = m_panel->layout() ? m_panel->layout()->sizeHint().width() : 0;
+    return {left, m_panel->width() - tools - kGap};
+}
+
 void CommandRow::layOut()
 {
     Panel4->move(7, 0);
-    int widths = 0;
     QList<QToolButton *> shown;
     for (QToolButton *b : centredButtons()) {
-        if (!b->isHidden()) {
+        b->setFixedWidth(kButtonWidth);
+        if (!b->isHidden())
             shown << b;
+    }
+    for (QToolButton *b : toolButtons())
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const int gaps = kGap * std::max(int(shown.size()) - 1, 0);
+    int widths = kButtonWidth * int(shown.size());
+    int x = m_panel->width() / 2 - (widths + 25) / 2;
+
+    auto [left, right] = freeSpan();
+    if (x < left || x + widths + gaps > right) {
+        // Too narrow for the row as it stands: the tools show only their icons, and the row is
+        // centred in the room left, its buttons narrowed down to their captions if need be.
+        for (QToolButton *b : toolButtons())
+            b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        std::tie(left, right) = freeSpan();
+        const int each = shown.isEmpty() ? kButtonWidth : (right - left - gaps) / int(shown.size());
+        widths = 0;
+        for (QToolButton *b : shown) {
+            b->setFixedWidth(std::max(std::min(each, kButtonWidth), b->sizeHint().width()));
             widths += b->width();
         }
+        x = left + std::max((right - left - widths - gaps) / 2, 0);
     }
-    int x = m_panel->width() / 2 - (widths + 25) / 2;
     for (QToolButton *b : shown) {
         b->move(x, 0);
         x += b->width() + kGap;

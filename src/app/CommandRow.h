@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <utility>
 
 class QHBoxLayout;
 class QToolButton;
@@ -12,7 +13,8 @@ class QWidget;
 // and, at the right, the panels of the tools (added by their subsystems to rightGroup()).
 // Every button starts disabled; the subsystem that carries out its command enables it and makes
 // it a drop target (TitleDropTarget). The row is laid out again whenever the panel changes size
-// or a centred button is shown or hidden.
+// or a centred button is shown or hidden; in a narrow window the tools show only their icons
+// and the centred buttons narrow, so that no button covers another.
 class CommandRow : public QObject
 {
     Q_OBJECT
@@ -20,6 +22,7 @@ class CommandRow : public QObject
 public:
     // Between the centred buttons.
     static constexpr int kGap = 5;
+    static constexpr int kButtonWidth = 64;
     static constexpr int kButtonHeight = 24;
 
     explicit CommandRow(QWidget *commandPanel);
@@ -41,6 +44,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The tool buttons the subsystems added at the right end.
+    QList<QToolButton *> toolButtons() const;
+    // Where the centred row may stand: from right of New to left of the tools.
+    std::pair<int, int> freeSpan() const;
+
     QWidget *m_panel;
     QHBoxLayout *m_right = nullptr;
 };

@@ -21,6 +21,7 @@ class QMenu;
 class QProgressBar;
 class QSlider;
 class QToolButton;
+class SidePanel;
 class TSplashFrm;
 
 struct MasterOptions
@@ -86,7 +87,7 @@ public:
     QWidget *TransportPanel = nullptr;
     QWidget *DBPanel = nullptr;
     QWidget *CommandPanel = nullptr;
-    QFrame *AlbPanel = nullptr;
+    SidePanel *AlbPanel = nullptr;
     QFrame *Separator = nullptr;
     QFrame *CatPanel = nullptr;
 

@@ -1,5 +1,6 @@
 #include "AppConstants.h"
 #include "HandOver.h"
+#include "KeyboardShortcuts.h"
 #include "LibraryEditing.h"
 #include "LibraryWindow.h"
 #include "MasterAcquisition.h"
@@ -13,6 +14,7 @@
 #include "SignalWatcher.h"
 #include "SingleInstance.h"
 #include "platform/NativePath.h"
+#include "ui/DisabledIconStyle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +26,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(App::kTitle);
     QApplication::setApplicationVersion(App::kVersion);
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setStyle(new DisabledIconStyle);
 
     // Before anything changes the current directory. The paths keep their bytes: a file name
     // need not be UTF-8.
@@ -59,6 +62,7 @@ int main(int argc, char **argv)
     MasterPrinting printing(master, library, libraryWindow);
     LibraryEditing editing(master, library, libraryWindow);
     MasterScans scans(master, library, acquisition);
+    KeyboardShortcuts keys(master, libraryWindow);
     QObject::connect(&terminationSignals, &SignalWatcher::terminationRequested, &master,
                      &TMasterFrm::forceClose);
     master.show();

@@ -70,6 +70,9 @@ TCDPanelP::TCDPanelP(QWidget *parent) : QWidget(parent)
     grid->setColumnStretch(1, 1);
 
     m_state = label(this, QString(), kYellow, Qt::black, 4000, true);
+    // A long message is cut at the panel's edge rather than widening the main window past the
+    // screen.
+    m_state->setMinimumWidth(1);
     grid->addWidget(m_state, 0, 2, Qt::AlignRight);
 
     m_status = label(this, tr("No program"), kAqua, Qt::black, 4000, true);
