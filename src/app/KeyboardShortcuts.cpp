@@ -15,11 +15,11 @@
 KeyboardShortcuts::KeyboardShortcuts(TMasterFrm &master, LibraryWindow &window)
     : m_master(master), m_window(window)
 {
-    master.Exit1->setShortcut(QKeySequence::Quit);
-    master.Usehelpcursor1->setShortcut(QKeySequence::HelpContents);
+    master.Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    master.Usehelpcursor1->setShortcut(Qt::Key_F1);
     // Delete acts only when the Titles menu would let it: titles are marked on the side in use.
     QAction *del = window.menus().Delete4;
-    del->setShortcut(QKeySequence::Delete);
+    del->setShortcut(Qt::Key_Delete);
     connect(master.Title1->menuAction(), &QAction::changed, del,
             [this, del] { del->setEnabled(m_master.Title1->menuAction()->isEnabled()); });
     del->setEnabled(master.Title1->menuAction()->isEnabled());
@@ -54,7 +54,7 @@ bool KeyboardShortcuts::eventFilter(QObject *watched, QEvent *event)
         qobject_cast<QAbstractButton *>(watched))
         event->accept();
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (key->matches(QKeySequence::Delete) && widget && widget->window() == &m_master)
+    if (key->key() == Qt::Key_Delete && widget && widget->window() == &m_master)
         followFocus(widget);
     return false;
 }

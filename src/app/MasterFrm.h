@@ -5,6 +5,7 @@
 #include "WorkFolders.h"
 #include "platform/ProgramFolder.h"
 #include "ui/MessageDialog.h"
+#include "ui/SidePanel.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -21,7 +22,6 @@ class QMenu;
 class QProgressBar;
 class QSlider;
 class QToolButton;
-class SidePanel;
 class TSplashFrm;
 
 struct MasterOptions
