@@ -101,7 +101,10 @@ TSoundFrm::TSoundFrm(const TSequencerSettings &current, QWidget *parent)
     effects->addWidget(Chorus);
     effects->addStretch(1);
     auto *form = new QFormLayout;
-    form->addRow(tr("&SoundFont:"), fontRow);
+    // A row of two widgets takes no buddy by itself: the label gets the list's.
+    auto *fontLabel = new QLabel(tr("&SoundFont:"), this);
+    fontLabel->setBuddy(SoundFont);
+    form->addRow(fontLabel, fontRow);
     form->addRow(tr("&Output:"), Output);
     form->addRow(tr("Effects:"), effects);
     form->addRow(tr("&Gain:"), Gain);
