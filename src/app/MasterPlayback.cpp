@@ -13,6 +13,7 @@
 #include "playwindows/SoundFrm.h"
 #include "playwindows/UnMIDIFrm.h"
 #include "playwindows/ViewProgFrm.h"
+#include "shell/TitleNotifier.h"
 #include "ui/Hint.h"
 #include "ui/MyStringGridView.h"
 
@@ -55,6 +56,12 @@ MasterPlayback::MasterPlayback(TMasterFrm &master, MasterLibrary &library)
                              QStringLiteral("No program"), QStringLiteral("None"));
 
     connectControls();
+    // Desktop notifications of each title, while Settings > "Notify when a title starts" is on.
+    m_notifier = std::make_unique<TitleNotifier>();
+    connect(m_master.StartNotification1, &QAction::toggled, m_notifier.get(),
+            &TitleNotifier::setEnabled);
+    m_notifier->setEnabled(m_master.StartNotification1->isChecked());
+    connect(m_player.get(), &TPlayer::titleStarted, m_notifier.get(), &TitleNotifier::titleStarted);
     m_master.Settings1->addSeparator();
     QAction *sound = m_master.Settings1->addAction(tr("S&ound..."));
     sound->setObjectName(QStringLiteral("Sound1"));

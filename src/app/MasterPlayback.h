@@ -16,6 +16,7 @@ class TMyMidi;
 class TSequencer;
 class TUnMIDIFrm;
 class TViewProgFrm;
+class TitleNotifier;
 
 // Playing as the main window holds it: the sequencer read from the settings file, the component
 // over it, the player with its program, and the transport controls, play menus, display and
@@ -84,6 +85,7 @@ private:
     std::unique_ptr<TUnMIDIFrm> m_unavailable;
     std::unique_ptr<TViewProgFrm> m_viewer;
     std::unique_ptr<MasterMixer> m_mixer;
+    std::unique_ptr<TitleNotifier> m_notifier;
     TCDPanelP *m_display = nullptr;
     QMenu *m_playChoice = nullptr;
     QAction *m_playT = nullptr;

@@ -155,6 +155,10 @@ public:
 
     static constexpr int kTimerInterval = 100;
 
+signals:
+    // A title of the library has started to play.
+    void titleStarted(const QString &title, const QString &artist, const QString &category);
+
 private:
     TProgramHost host();
     // Pumps events until accept answers true, the application closes, or the time is up.

@@ -202,9 +202,13 @@ TEST_F(MasterPlaybackTest, AVerbPlaysTheTitleAndTheWindowFollows)
 {
     addTitle(5, 3);
     TMasterFrm &w = *m_frame;
-    w.seams().playTitle(5, false);
     TPlayer &player = m_playback->player();
+    QSignalSpy started(&player, &TPlayer::titleStarted);
+    w.seams().playTitle(5, false);
     EXPECT_EQ(player.midi().mode(), mmPlaying);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0][0].toString(), QStringLiteral("Song 5"));
+    EXPECT_EQ(started[0][2].toString(), QStringLiteral("Jigs"));
     QTest::qWait(1300);
     EXPECT_EQ(m_playback->display()->title()->text(), QStringLiteral("Song 5"));
     EXPECT_EQ(m_playback->display()->category()->text(), QStringLiteral("Jigs"));
