@@ -1,6 +1,7 @@
 #include "MasterPrinting.h"
 
 #include "CommandRow.h"
+#include "LibraryDrag.h"
 #include "LibraryWindow.h"
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
@@ -22,6 +23,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QWhatsThis>
+#include <optional>
 
 namespace {
 
@@ -42,6 +44,17 @@ bool fromTitleGrid(const QMimeData *mime)
 bool fromAlbumList(const QMimeData *mime)
 {
     return mime && mime->hasFormat(TExtListView::kItemTagsMime);
+}
+
+// The side of a dragged tab; none for other drags and for the "ALL ALBUMS" tab.
+std::optional<MasterPrinting::TabSide> droppedTab(const QMimeData *mime)
+{
+    const LibraryDrag drag = librarydrag::of(mime);
+    if (drag.kind == LibraryDragKind::CategoryTab)
+        return MasterPrinting::TabSide::Categories;
+    if (drag.kind == LibraryDragKind::AlbumTab && drag.tabKey != 0)
+        return MasterPrinting::TabSide::Albums;
+    return std::nullopt;
 }
 
 QStringList lines(const QByteArray &data)
@@ -219,7 +232,8 @@ bool MasterPrinting::eventFilter(QObject *watched, QEvent *event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (fromTitleGrid(drag->mimeData()) || fromAlbumList(drag->mimeData()))
+        if (fromTitleGrid(drag->mimeData()) || fromAlbumList(drag->mimeData()) ||
+            droppedTab(drag->mimeData()))
             drag->acceptProposedAction();
         else
             drag->ignore();
@@ -228,6 +242,12 @@ bool MasterPrinting::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Drop: {
         auto *drop = static_cast<QDropEvent *>(event);
         const QMimeData *mime = drop->mimeData();
+        if (const std::optional<TabSide> side = droppedTab(mime)) {
+            drop->acceptProposedAction();
+            QMetaObject::invokeMethod(
+                this, [this, side] { printDroppedTab(*side); }, Qt::QueuedConnection);
+            return true;
+        }
         if (!fromTitleGrid(mime) && !fromAlbumList(mime))
             return true;
         drop->acceptProposedAction();

@@ -1,5 +1,6 @@
 #include "app/MasterPrinting.h"
 #include "DialogAnswer.h"
+#include "app/LibraryDrag.h"
 #include "OwnProgramFolderTest.h"
 #include "app/LibraryWindow.h"
 #include "app/MasterFrm.h"
@@ -355,6 +356,15 @@ TEST_F(MasterPrintingTest, TitlesAndAlbumsDroppedOnPrintCatPrint)
     std::tie(proposed, lines) = printWith([&] { dropOnPrintCat(&album); });
     EXPECT_EQ(proposed, QStringLiteral("Custom album: Night"));
     EXPECT_EQ(lines.size(), 7);
+
+    // A dragged tab prints as the menu item of its side.
+    std::unique_ptr<QMimeData> tab(librarydrag::tabMime(LibraryDragKind::CategoryTab, jazzKey()));
+    std::tie(proposed, lines) = printWith([&] { dropOnPrintCat(tab.get()); });
+    EXPECT_EQ(proposed, QStringLiteral("Category: Jazz"));
+    openAlbum(m_night);
+    tab.reset(librarydrag::tabMime(LibraryDragKind::AlbumTab, m_night));
+    std::tie(proposed, lines) = printWith([&] { dropOnPrintCat(tab.get()); });
+    EXPECT_EQ(proposed, QStringLiteral("Custom album: Night"));
 
     // Anything else is refused.
     QMimeData text;
