@@ -411,9 +411,9 @@ void LibraryEditing::AllAlbLVDragDrop(QDropEvent *event, QPoint listPos)
     const bool onAlbum = m_window.tabs().AllAlbLV->rowAt(listPos) >= 0;
     if (const QStringList paths = droppedFiles(event->mimeData()); !paths.isEmpty()) {
         acceptFiles(event);
-        importDroppedFiles(paths, onAlbum ? std::optional(std::pair(AlbumDropTarget::AlbumList,
-                                                                    listPos))
-                                          : std::nullopt);
+        importDroppedFiles(paths,
+                           onAlbum ? std::optional(std::pair(AlbumDropTarget::AlbumList, listPos))
+                                   : std::nullopt);
         return;
     }
     if (librarydrag::of(event->mimeData()).kind != LibraryDragKind::Titles)

@@ -1,7 +1,7 @@
 #include "app/MasterPrinting.h"
 #include "DialogAnswer.h"
-#include "app/LibraryDrag.h"
 #include "OwnProgramFolderTest.h"
+#include "app/LibraryDrag.h"
 #include "app/LibraryWindow.h"
 #include "app/MasterFrm.h"
 #include "app/MasterLibrary.h"
