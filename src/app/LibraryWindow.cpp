@@ -114,6 +114,11 @@ LibraryWindow::LibraryWindow(TMasterFrm &master, MasterLibrary &library)
     m_hooks.set(&MasterSeams::applyWindowSettings, [this] {
         applySettings(m_master.currentSettings());
         m_settingsApplied = true;
+        // Every subsystem has set its hooks and made its menu items by now; the guide shows
+        // behind the questions the start-up may ask.
+        m_guide = guideText();
+        for (TMyStringGridView *view : m_tabs->categoryViews())
+            view->setEmptyText(m_guide);
     });
     m_hooks.set(&MasterSeams::windowSettings, [this](Settings &s) {
         if (m_settingsApplied)
@@ -126,26 +131,25 @@ LibraryWindow::LibraryWindow(TMasterFrm &master, MasterLibrary &library)
     connect(&master, &TMasterFrm::startupFinished, this, [this] {
         AlbumsChange();
         CategoriesChange();
-        // Every subsystem has set its hooks and made its menu items by now.
-        m_guide = guideText();
-        for (TMyStringGridView *view : m_tabs->categoryViews())
-            view->setEmptyText(m_guide);
     });
 }
 
 QString LibraryWindow::guideText() const
 {
+    // A narrow grid wraps the lines between the names of the commands, never inside one.
+    const auto unbroken = [](QString text) { return text.replace(' ', QChar::Nbsp); };
     QStringList commands;
     for (const char *name : {"GetLocal2", "ScansystemforMIDIfiles1"}) {
         const auto *item = m_master.File1->findChild<QAction *>(QString::fromLatin1(name));
         if (item && item->isEnabled() && item->isVisible())
-            commands << item->text().remove(QLatin1Char('&')).remove(QStringLiteral("..."));
+            commands << unbroken(
+                item->text().remove(QLatin1Char('&')).remove(QStringLiteral("...")));
     }
-    const QString menu = QStringLiteral("File > ") + commands.join(QStringLiteral(" / "));
+    const QString menu = unbroken(QStringLiteral("File > ")) + commands.join(QStringLiteral(" / "));
     if (!m_master.seams().importDroppedFiles)
         return commands.isEmpty() ? QString() : QStringLiteral("Use ") + menu + " to add titles";
     const QString drop = QStringLiteral("Drop MIDI or ZIP files here");
-    return commands.isEmpty() ? drop : drop + QStringLiteral(", or use ") + menu;
+    return commands.isEmpty() ? drop : drop + QStringLiteral(",\nor use ") + menu;
 }
 
 LibraryWindow::~LibraryWindow()

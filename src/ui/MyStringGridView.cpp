@@ -300,7 +300,8 @@ void TMyStringGridView::paintEvent(QPaintEvent *event)
     QFont guide = font();
     guide.setPixelSize(14);
     painter.setFont(guide);
-    painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+    // Grey: readable, yet plainly no row of the grid.
+    painter.setPen(QColor(100, 100, 100));
     // Below the empty first row, kept off the edges.
     const int top = TMyStringGrid::kDefaultRowHeight;
     const QRect room = viewport()->rect().adjusted(20, top, -20, 0);

@@ -173,8 +173,9 @@ protected:
 TEST_F(MainWindowDropsTest, TheEmptyLibraryShowsTheGuideUntilTheFirstTitleComes)
 {
     TMyStringGridView *all = tabs().AllCatTV;
-    EXPECT_EQ(all->emptyText(), "Drop MIDI or ZIP files here, or use File > Load MIDI files / "
-                                "Scan system for MIDI files");
+    EXPECT_EQ(QString(all->emptyText()).replace(QChar::Nbsp, ' '),
+              "Drop MIDI or ZIP files here,\nor use File > Load MIDI files / "
+              "Scan system for MIDI files");
     EXPECT_TRUE(all->showsEmptyText());
     const QString guide = all->emptyText();
     const QImage guided = all->viewport()->grab().toImage();
