@@ -5,12 +5,14 @@
 
 #include <QObject>
 #include <memory>
+#include <utility>
 
 class MasterLibrary;
 class MasterMixer;
 class QAction;
 class QMenu;
 class TCDPanelP;
+class TElidedLabel;
 class TMasterFrm;
 class TMyMidi;
 class TSequencer;
@@ -32,6 +34,8 @@ public:
 
     TPlayer &player() { return *m_player; }
     TCDPanelP *display() const { return m_display; }
+    // The reason the sound goes nowhere, in the status bar.
+    TElidedLabel *silentStatus() const { return m_silentStatus; }
     TUnMIDIFrm *unavailableWindow() const { return m_unavailable.get(); }
     QMenu *playChoice() const { return m_playChoice; }
     TViewProgFrm *viewer() const { return m_viewer.get(); }
@@ -92,5 +96,7 @@ private:
     QAction *m_playB = nullptr;
     QAction *m_playR = nullptr;
     QString m_shownNotice;
+    std::pair<int, std::int32_t> m_noticeTitle{-1, 0};
+    TElidedLabel *m_silentStatus = nullptr;
     SeamHooks m_hooks; // last: cleared first
 };
