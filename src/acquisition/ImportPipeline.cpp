@@ -4,13 +4,18 @@
 #include "lists/DMM2.h"
 #include "midi/MidiData.h"
 #include "midi/MidiPosition.h"
+#include "platform/NativePath.h"
 #include "store/DayCount.h"
+#include "store/ShortString.h"
 #include "zip/ZipOperations.h"
 #include "zip/ZipReader.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,7 +23,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 std::string localPath(const QString &path)
 {
-    return QFile::encodeName(path).toStdString();
+    return nativepath::toNative(path).toStdString();
 }
 
 enum class FileKind { Midi, Archive, Other };
@@ -52,6 +57,19 @@ private:
 };
 
 } // namespace
+
+QString storedText(const QString &path)
+{
+    const QByteArray bytes = nativepath::toNative(path);
+    return shortstr::decode(bytes.constData(), int(bytes.size()));
+}
+
+QString ImportStatus::tooLarge(qint64 size)
+{
+    return QStringLiteral("File too large: %1 bytes (the limit is %2 MiB)")
+        .arg(size)
+        .arg(TZipReader::kMaxMemberSize / (1024 * 1024));
+}
 
 void SplitArtistName(const QString &text, QString &beforeComma, QString &afterComma)
 {
@@ -171,6 +189,13 @@ void TImportPipeline::AddMidiFile(const QString &path, ImportMode mode, QString 
     status.clear();
     const bool silent = mode == ImportMode::Silent;
 
+    // Read whole into memory and packed: a file over the limit is refused before it is read.
+    if (const qint64 fileSize = nativepath::fileSize(path); fileSize > TZipReader::kMaxMemberSize) {
+        status = ImportStatus::tooLarge(fileSize);
+        if (!silent)
+            m_host.showInformation(PendingOrigin + QStringLiteral(": ") + status);
+        return;
+    }
     std::int64_t size = 0;
     std::int32_t kind = -1;
     try {
@@ -254,6 +279,10 @@ void TImportPipeline::storeTitle(const QString &path, ImportMode mode, int durat
     } catch (const ECopyFile &e) {
         m_packError = QString::fromStdString(e.what());
     }
+    // The copy has served once packed (or not); a source that is the scratch file itself was
+    // refused before anything was copied.
+    if (path != scratchCopyPath())
+        QFile::remove(scratchCopyPath());
     if (!packedOk) {
         QFile::remove(packed);
         status = m_packError.startsWith(QLatin1String("Copyfile exception"))
@@ -308,18 +337,23 @@ bool TImportPipeline::PackTitleFile(const QString &source, const QString &packed
 
 bool TImportPipeline::CopyWholeFile(const QString &source, const QString &target)
 {
-    if (!QFileInfo::exists(source)) {
+    if (nativepath::fileSize(source) < 0) {
         m_packError = source + QStringLiteral(" does not exist");
         return false;
     }
     if (source == target)
         throw ECopyFile("Target is same as source for copying " + source.toStdString());
-    QFile in(source);
+    // Opened by its bytes: the name need not be UTF-8.
+    QFile in;
+    const int fd = ::open(nativepath::toNative(source).constData(), O_RDONLY | O_CLOEXEC);
     QByteArray bytes;
-    if (in.open(QIODevice::ReadOnly))
+    if (fd >= 0 && in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         bytes = in.readAll();
+    else if (fd >= 0)
+        ::close(fd);
     if (!in.isOpen() || in.error() != QFileDevice::NoError) {
-        m_packError = QStringLiteral("Copyfile exception1: ") + in.errorString();
+        m_packError = QStringLiteral("Copyfile exception1: ") +
+                      (in.isOpen() ? in.errorString() : QString::fromLocal8Bit(strerror(errno)));
         m_host.showError(m_packError);
         return false;
     }
@@ -347,7 +381,7 @@ void TImportPipeline::ImportArchiveMembers(const QString &archivePath, ImportMod
                                            DuplicateCheck duplicates)
 {
     status.clear();
-    if (!QFileInfo(archivePath).isFile()) {
+    if (!nativepath::isFile(archivePath)) {
         status = ImportStatus::kNoArchive;
         return;
     }
@@ -414,16 +448,16 @@ void TImportPipeline::ImportArchiveMembers(const QString &archivePath, ImportMod
             status = ImportStatus::kOk;
     }
 
-    if (!m_host.cancelFlag()) {
+    if (!m_host.cancelFlag())
         PendingOrigin = saved;
-        for (const TZipExtracted &member : extracted) {
-            if (!member.path.isEmpty())
-                QFile::remove(member.path);
-        }
-        QDir dir(folder);
-        for (const QString &left :
-             dir.entryList({QStringLiteral("*.zip"), QStringLiteral("*.mid")}, QDir::Files))
-            dir.remove(left);
-        QDir().rmdir(folder);
+    // The extracted members are scratch files: they go also when the import was cancelled.
+    for (const TZipExtracted &member : extracted) {
+        if (!member.path.isEmpty())
+            QFile::remove(member.path);
     }
+    QDir dir(folder);
+    for (const QString &left :
+         dir.entryList({QStringLiteral("*.zip"), QStringLiteral("*.mid")}, QDir::Files))
+        dir.remove(left);
+    QDir().rmdir(folder);
 }

@@ -31,11 +31,17 @@ inline const QString kMemberFailed = QStringLiteral("OK decompressing but ");
 inline const QString kNotAdded = QStringLiteral("Not added to the database: ");
 inline const QString kNotPacked = QStringLiteral("Not packed: ");
 inline const QString kImportRunning = QStringLiteral("Another import is running");
+// A title no packed archive could hold: the same limit as for archive members and the check.
+QString tooLarge(qint64 size);
 } // namespace ImportStatus
 
 // The last name before the first comma, the first name(s) after it; nothing for an empty text
 // or a lone ",". The parts are not trimmed.
 void SplitArtistName(const QString &text, QString &beforeComma, QString &afterComma);
+
+// A path (as nativepath keeps it) as the library stores and finds it: its bytes read as stored
+// strings are, UTF-8 or else Windows-1252, so the same file always gives the same origin.
+QString storedText(const QString &path);
 
 // The title a file name becomes: trimmed, one trailing ".MID" (any case) removed, "_" to blanks.
 QString deriveTitle(const QString &name);
@@ -46,8 +52,9 @@ QString deriveTitle(const QString &name);
 // through the same single-file step. A silent import never asks; its outcome is the status text.
 //
 // The library pieces and the host are borrowed and must outlive the pipeline. The pipeline owns
-// the scratch files "AAATune.TTT" and "AAATune.Zzz" in the TempZips folder; imports therefore do
-// not nest: an import asked for while one runs (from an event pumped meanwhile) is refused.
+// the scratch files "AAATune.TTT" and "AAATune.Zzz" in the TempZips folder, and removes them
+// when the step that made them ends, whatever its outcome; imports therefore do not nest: an
+// import asked for while one runs (from an event pumped meanwhile) is refused.
 class TImportPipeline
 {
 public:

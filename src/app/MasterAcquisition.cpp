@@ -3,6 +3,7 @@
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
 #include "VerbCommand.h"
+#include "platform/NativePath.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -23,8 +24,10 @@ QStringList localFiles(const QMimeData *mime)
     if (!mime || !mime->hasUrls())
         return paths;
     for (const QUrl &url : mime->urls()) {
+        // The path's own bytes: toLocalFile() would lose a name that is not UTF-8.
         if (url.isLocalFile())
-            paths << url.toLocalFile();
+            paths << nativepath::fromNative(
+                QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
     }
     return paths;
 }
@@ -90,9 +93,9 @@ void MasterAcquisition::importDroppedFiles(const QStringList &paths)
     }
     for (int i = 0; i < paths.size(); ++i) {
         const QFileInfo info(paths[i]);
-        if (!info.isFile())
+        if (!nativepath::isFile(paths[i]))
             continue;
-        const QString name = info.fileName();
+        const QString name = storedText(info.fileName());
         const QString title = name.left(name.indexOf(QLatin1Char('.')));
         QString category;
         if (m_master.seams().activeCategoryCaption)
@@ -100,7 +103,8 @@ void MasterAcquisition::importDroppedFiles(const QStringList &paths)
         if (category.isEmpty())
             category = Categories::kWindowsDefault;
         m_pipeline.ImportFile(info.absoluteFilePath(), title, category, kUnknownArtist,
-                              info.absoluteFilePath(), ImportMode::Silent, DuplicateCheck::Off);
+                              storedText(info.absoluteFilePath()), ImportMode::Silent,
+                              DuplicateCheck::Off);
         refreshCategoryViews();
         bar->setValue(i);
     }

@@ -6,6 +6,7 @@
 #include "SplashFrm.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBus.h"
+#include "platform/NativePath.h"
 #include "ui/Hint.h"
 
 #include <QAction>
@@ -413,6 +414,9 @@ void TMasterFrm::Timer2Timer()
     for (const auto &step : {m_seams.loadCategories, m_seams.openDatabase, m_seams.loadAlbums}) {
         if (step)
             step();
+        // A step may end the program (a library that cannot be opened): nothing more starts.
+        if (m_forcedClose)
+            return;
     }
     if (m_settings.disableTempConPI && m_seams.disableConflictingPlugIns)
         m_seams.disableConflictingPlugIns();
@@ -457,7 +461,7 @@ void TMasterFrm::handleCommand(const QString &text, int position)
 {
     m_commandInProgress = true;
     const VerbCommand cmd = VerbCommand::parse(text);
-    if (!cmd.wellFormed || !QFileInfo(cmd.filePath).isFile())
+    if (!cmd.wellFormed || !nativepath::isFile(cmd.filePath))
         return;
     qCInfo(lcCommands).noquote() << QStringLiteral("command %1: %2").arg(position).arg(text);
 
@@ -516,16 +520,16 @@ void TMasterFrm::commandHandOver(const BusMessage &msg)
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
-    QStringList lines;
-    if (msg.hasAtom && msg.wParam >= 1 && !msg.atomText.isEmpty())
-        lines = splitArguments(msg.atomText);
+    const std::optional<HandedOver> handed = readHandOver(msg);
+    const QStringList lines = handed ? handed->arguments : QStringList();
     qCInfo(lcCommands, "hand-over from another start: window restored, %d command(s)",
            int(lines.size()));
     for (int i = 0; i < lines.size(); ++i) {
+        const int position = handed->firstPosition + i;
         if (m_startupComplete)
-            handleCommand(lines[i], i + 1);
+            handleCommand(lines[i], position);
         else
-            m_queuedCommands.append({lines[i], i + 1});
+            m_queuedCommands.append({lines[i], position});
     }
 }
 
@@ -585,7 +589,7 @@ TMessageDialog::Button TMasterFrm::showMessage(const QString &text, TMessageDial
 {
     if (m_forcedClose && (m_closing || m_closed)) {
         std::fprintf(stderr, "Tunevarium: %s\n", qPrintable(text));
-        for (int bit = 1; bit <= TMessageDialog::Help; bit <<= 1) {
+        for (int bit = 1; bit <= TMessageDialog::Quit; bit <<= 1) {
             if (buttons.testFlag(TMessageDialog::Button(bit)))
                 return TMessageDialog::Button(bit);
         }

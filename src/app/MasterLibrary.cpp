@@ -1,5 +1,6 @@
 #include "MasterLibrary.h"
 
+#include "AppLog.h"
 #include "ArchiveForm.h"
 #include "CreateArchiveForm.h"
 #include "MasterFrm.h"
@@ -62,27 +63,46 @@ void MasterLibrary::reportListFailure(const QString &what, const QString &error)
                          TMessageDialog::Ok);
 }
 
+void MasterLibrary::reportKeptAside(const QStringList &notes)
+{
+    for (const QString &note : notes)
+        qCWarning(lcStartup).noquote() << note;
+    m_listNotes += notes;
+    // Shown beside what the store mended, and after the loading texts, so it stays in view.
+    const QStringList all = m_listNotes + m_dmm2.store().openNotes();
+    if (!all.isEmpty())
+        m_master.setStatusText(0, all.join(QStringLiteral("; ")));
+}
+
 void MasterLibrary::loadCategories()
 {
     if (!m_categories.load())
         reportListFailure(QStringLiteral("The categories could not be read"),
                           m_categories.errorText());
+    reportKeptAside(m_categories.loadNotes());
 }
 
 void MasterLibrary::loadAlbums()
 {
     if (!m_albums.load())
         reportListFailure(QStringLiteral("The albums could not be read"), m_albums.errorText());
+    reportKeptAside(m_albums.loadNotes());
 }
 
 void MasterLibrary::saveAlbums()
 {
+    // The lists are written only over a library that was opened: one that never opened was
+    // never loaded, and writing would replace the files with what little is in memory.
+    if (!m_dmm2.store().isOpen())
+        return;
     if (!m_albums.save())
         reportListFailure(QStringLiteral("The albums could not be saved"), m_albums.errorText());
 }
 
 void MasterLibrary::saveCategories()
 {
+    if (!m_dmm2.store().isOpen())
+        return;
     if (!m_categories.save())
         reportListFailure(QStringLiteral("The categories could not be saved"),
                           m_categories.errorText());
@@ -90,23 +110,40 @@ void MasterLibrary::saveCategories()
 
 void MasterLibrary::openDatabase()
 {
-    m_dmm2.loadPerformers(m_master.programFolder());
+    TPerfList &performers = m_dmm2.loadPerformers(m_master.programFolder());
+    if (!performers.errorText().isEmpty())
+        reportListFailure(QStringLiteral("The performers could not be read"),
+                          performers.errorText());
+    reportKeptAside(performers.loadNotes());
     TMyDB &store = m_dmm2.store();
-    switch (store.open(m_master.programFolder() + QStringLiteral("Music"))) {
-    case TMyDB::OpenResult::Opened:
-        store.loadIntoViews();
-        return;
-    case TMyDB::OpenResult::Locked:
-        m_master.showMessage(QStringLiteral("The library in ") + m_master.programFolder() +
-                                 QStringLiteral(" is in use by another program. Close that "
-                                                "program and start Tunevarium again."),
-                             TMessageDialog::Type::Error, TMessageDialog::Ok);
-        return;
-    case TMyDB::OpenResult::Failed:
-        m_master.showMessage(QStringLiteral("The library could not be opened: ") +
-                                 store.errorText(),
-                             TMessageDialog::Type::Error, TMessageDialog::Ok);
-        return;
+    for (;;) {
+        const TMyDB::OpenResult result =
+            store.open(m_master.programFolder() + QStringLiteral("Music"));
+        if (result == TMyDB::OpenResult::Opened) {
+            store.loadIntoViews();
+            reportKeptAside({});
+            return;
+        }
+        // Running on without the library would show it empty and, at shutdown, purge every
+        // category and performer as unused: the user decides, and nothing is written meanwhile.
+        const QString text =
+            result == TMyDB::OpenResult::Locked
+                ? store.errorText() +
+                      QStringLiteral(".\n\nClose that program and choose Retry, or Quit.")
+                : QStringLiteral("The library in ") + m_master.programFolder() +
+                      QStringLiteral(" could not be opened: ") + store.errorText() +
+                      QStringLiteral(".\n\nMend or restore its files and choose Retry, or Quit.");
+        qCWarning(lcStartup).noquote()
+            << QStringLiteral("library not opened: ") + store.errorText();
+        // Asked to end meanwhile (a termination signal): nobody is there to answer.
+        if (m_master.forcedClose())
+            return;
+        if (m_master.showMessage(text, TMessageDialog::Type::Error,
+                                 TMessageDialog::Retry | TMessageDialog::Quit) !=
+            TMessageDialog::Retry) {
+            m_master.forceClose();
+            return;
+        }
     }
 }
 

@@ -74,6 +74,8 @@ private:
     // The percentage bar of the window that follows a writer or a reader, if it exists.
     QProgressBar *percentBar(Window window) const;
     void reportListFailure(const QString &what, const QString &error);
+    // What a load kept aside, in the status bar (with what the store mended) and on stderr.
+    void reportKeptAside(const QStringList &notes);
 
     TMasterFrm &m_master;
     TDMM2 m_dmm2;
@@ -83,4 +85,5 @@ private:
     TZipOperations m_zip;
     TArchiveForm *m_archiveForm = nullptr;
     TCreateArchiveForm *m_createArchiveForm = nullptr;
+    QStringList m_listNotes;
 };

@@ -1,5 +1,7 @@
 #include "VerbCommand.h"
 
+#include "acquisition/ImportPipeline.h"
+
 #include <QFileInfo>
 
 VerbCommand VerbCommand::parse(const QString &text)
@@ -34,8 +36,10 @@ VerbCommand VerbCommand::parse(const QString &text)
         else
             cmd.action = Action::AddOnly;
     }
-    cmd.titleName = QFileInfo(cmd.filePath).fileName();
-    cmd.sourceText = cmd.filePath;
+    // The title and the origin are stored text: a name that is not UTF-8 reads as
+    // Windows-1252, the same on every import, so the title is found by its origin again.
+    cmd.titleName = storedText(QFileInfo(cmd.filePath).fileName());
+    cmd.sourceText = storedText(cmd.filePath);
     cmd.categoryName =
         cmd.action == Action::Mail ? Categories::kEmailDefault : Categories::kWindowsDefault;
     return cmd;

@@ -8,9 +8,11 @@
 #include "MasterPlayback.h"
 #include "SignalWatcher.h"
 #include "SingleInstance.h"
+#include "platform/NativePath.h"
 
 #include <QApplication>
 #include <QDir>
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -19,11 +21,23 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(App::kVersion);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // Before anything changes the current directory.
+    // Before anything changes the current directory. The paths keep their bytes: a file name
+    // need not be UTF-8.
     const QStringList arguments =
-        absoluteArguments(QApplication::arguments().mid(1), QDir::currentPath());
-    if (handOverToPreviousInstance(arguments))
+        absoluteArguments(nativepath::arguments(argc, argv), QDir::currentPath());
+    QString handOverError;
+    switch (handOverToPreviousInstance(arguments, &handOverError)) {
+    case HandOverResult::NoInstance:
+        break;
+    case HandOverResult::HandedOver:
         return 0;
+    case HandOverResult::Failed:
+        std::fprintf(stderr,
+                     "Tunevarium: the command line could not be handed to the running "
+                     "program: %s\n",
+                     qPrintable(handOverError));
+        return 1;
+    }
 
     SignalWatcher terminationSignals;
     TMasterFrm master({ProgramFolder::locate(), arguments, {}});

@@ -8,6 +8,7 @@
 #include "store/MyDB.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -56,34 +57,53 @@ bool TAlbList::load(const QString &listName)
     m_albumPath = folder + listName + QStringLiteral("_A.des");
     m_memberPath = folder + listName + QStringLiteral("_AT.des");
     deleteAll();
-    if (!QFile::exists(m_albumPath))
-        return true;
+    m_notes.clear();
+    m_unknownMembers.clear();
+    m_highestUnknownAlbum = 0;
+    // Without an album file every member belongs to no album, and is kept as such.
     QByteArray bytes;
-    if (!listfile::read(m_albumPath, kRecordSize, bytes, m_error))
+    if (!listfile::read(m_albumPath, kRecordSize, bytes, m_error, m_notes))
         return false;
     QHash<int, int> indexOf;
+    int dropped = 0;
     const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.constData());
     for (qsizetype at = 0; at < bytes.size(); at += kRecordSize) {
         AlbumRec rec = decodeAlbum(data + at);
         // A damaged list must not give two albums one key: the first one keeps it.
-        if (rec.key < 1 || indexOf.contains(rec.key))
+        if (rec.key < 1 || indexOf.contains(rec.key)) {
+            ++dropped;
             continue;
+        }
         rec.titleCount = 0;
         rec.totalSeconds = 0;
         indexOf.insert(rec.key, count());
         makeAlbum(rec);
     }
+    if (dropped > 0 && !listfile::keepCopyAside(m_albumPath, dropped,
+                                                QStringLiteral("a duplicate or non-positive key"),
+                                                m_error, m_notes))
+        return false;
     QByteArray members;
-    if (!listfile::read(m_memberPath, kMemberSize, members, m_error))
+    if (!listfile::read(m_memberPath, kMemberSize, members, m_error, m_notes))
         return false;
     const auto *memberData = reinterpret_cast<const std::uint8_t *>(members.constData());
     for (const auto &album : m_list)
         album->grid->BeginUpdate();
+    int unknown = 0;
     for (qsizetype at = 0; at < members.size(); at += kMemberSize) {
         const TitleRec rec = decodeTitle(memberData + at);
-        if (const auto it = indexOf.constFind(rec.albumKey); it != indexOf.cend())
+        if (const auto it = indexOf.constFind(rec.albumKey); it != indexOf.cend()) {
             m_list[size_t(*it)]->grid->AddAlbumEntry(rec);
+        } else {
+            ++unknown;
+            m_unknownMembers.append(members.constData() + at, kMemberSize);
+            m_highestUnknownAlbum = std::max(m_highestUnknownAlbum, rec.albumKey);
+        }
     }
+    if (unknown > 0)
+        m_notes << QStringLiteral("%1 members in %2 belong to no album of %3; they are kept")
+                       .arg(unknown)
+                       .arg(QFileInfo(m_memberPath).fileName(), QFileInfo(m_albumPath).fileName());
     for (int i = 0; i < count(); ++i) {
         TMyStringGrid &grid = *m_list[size_t(i)]->grid;
         grid.AutoSizeColumns();
@@ -129,6 +149,7 @@ bool TAlbList::writeFiles()
             encodeTitle(rec, reinterpret_cast<std::uint8_t *>(members.data()) + at);
         }
     }
+    members += m_unknownMembers;
     // Members first: an album file without its member file would lose every member, a member
     // file whose albums are missing loses nothing that the old album file did not name.
     return listfile::write(m_memberPath, members, m_error) &&
@@ -176,7 +197,8 @@ int TAlbList::indexOfKey(int key) const
 
 int TAlbList::highestKey() const
 {
-    int highest = 0;
+    // A new album must not take the key of kept members: they would join it at the next start.
+    int highest = m_highestUnknownAlbum;
     for (const auto &a : m_list)
         highest = std::max(highest, a->rec.key);
     return highest;

@@ -50,8 +50,12 @@ public:
     QString memberFilePath() const { return m_memberPath; }
     QString errorText() const { return m_error; }
 
+    // What the last load kept aside or found, one sentence each.
+    QStringList loadNotes() const { return m_notes; }
+
     // Reads both files in place of the albums held so far (none when the album file is
-    // missing); members whose album does not exist are dropped.
+    // missing). Members whose album does not exist (its record torn off, say) are not shown but
+    // kept: saving writes them back, and their album keys are not given to new albums.
     bool load(const QString &listName = QStringLiteral("Albums"));
     // Sorts the albums by name and writes both files.
     bool save();
@@ -92,6 +96,10 @@ private:
     QString m_albumPath;
     QString m_memberPath;
     QString m_error;
+    QStringList m_notes;
+    // Member records of albums that do not exist, as read.
+    QByteArray m_unknownMembers;
+    int m_highestUnknownAlbum = 0;
     std::vector<std::unique_ptr<Album>> m_list;
     AlbumPages *m_pages = nullptr;
     TMyDB *m_store = nullptr;

@@ -79,20 +79,29 @@ bool TCatList::load(const QString &listName)
         m_list.pop_back();
     }
     QByteArray bytes;
-    if (!listfile::read(m_path, kRecordSize, bytes, m_error))
+    m_notes.clear();
+    if (!listfile::read(m_path, kRecordSize, bytes, m_error, m_notes))
         return false;
     if (!QFile::exists(m_path) && !listfile::write(m_path, {}, m_error))
         return false;
     const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.constData());
+    int dropped = 0;
     for (qsizetype at = 0; at < bytes.size(); at += kRecordSize) {
         CategoryRec rec = decodeCategory(data + at);
         // A damaged list must not give two categories one key: the first one keeps it.
-        if (rec.key < 1 || indexOfKey(rec.key) >= 0)
+        if (rec.key < 1 || indexOfKey(rec.key) >= 0) {
+            ++dropped;
             continue;
+        }
         rec.titleCount = 0;
         rec.totalSeconds = 0;
         makeCategory(rec);
     }
+    // The next save writes the list without them.
+    if (dropped > 0 &&
+        !listfile::keepCopyAside(m_path, dropped, QStringLiteral("a duplicate or non-positive key"),
+                                 m_error, m_notes))
+        return false;
     std::stable_sort(m_list.begin(), m_list.end(), [](const auto &a, const auto &b) {
         return asciicase::less(a->rec.name, b->rec.name);
     });
@@ -279,7 +288,9 @@ void TCatList::fillNameLists(QStringList &names, QList<int> &keys) const
 
 bool TCatList::save()
 {
-    if (!m_store || m_list.empty())
+    // The purge counts titles: a store without the library's titles would make every entry
+    // unused.
+    if (!m_store || !m_store->holdsLibrary() || m_list.empty())
         return true;
     QSet<int> used;
     TitleRec rec;

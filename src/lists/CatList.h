@@ -50,6 +50,8 @@ public:
     QString summaryCaption() const { return m_summaryCaption; }
     QString filePath() const { return m_path; }
     QString errorText() const { return m_error; }
+    // What the last load kept aside, one sentence each.
+    QStringList loadNotes() const { return m_notes; }
 
     // Reads the list (an empty file is created when there is none) in place of the categories
     // held so far, makes a page and a grid for every category in file order, then sorts the
@@ -102,6 +104,7 @@ private:
 
     QString m_path;
     QString m_error;
+    QStringList m_notes;
     std::vector<std::unique_ptr<Category>> m_list;
     TMyStringGrid m_summary;
     QString m_summaryCaption;

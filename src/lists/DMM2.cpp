@@ -108,12 +108,15 @@ bool TDMM2::deleteTitle(int key)
 void TDMM2::close()
 {
     m_closing = true;
-    if (m_performerList && !m_performerList->save() && m_feedback)
-        m_feedback->showMessage(MessageType::Error, m_performerList->errorText());
-    else if (!m_performerList && m_performers)
-        m_performers->savePerformers();
-    m_store.pack();
-    m_store.release();
+    // A store that never opened knows no titles: saving would purge every performer.
+    if (m_store.isOpen()) {
+        if (m_performerList && !m_performerList->save() && m_feedback)
+            m_feedback->showMessage(MessageType::Error, m_performerList->errorText());
+        else if (!m_performerList && m_performers)
+            m_performers->savePerformers();
+        m_store.pack();
+        m_store.release();
+    }
     if (m_feedback)
         m_feedback->pumpEvents();
     if (!m_programFolder.isEmpty())

@@ -1,13 +1,17 @@
 #include "lists/ListFile.h"
 
+#include "store/KeptAside.h"
 #include "store/ShortString.h"
+#include "store/StoreFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace listfile {
 
-bool read(const QString &path, int recordSize, QByteArray &records, QString &error)
+bool read(const QString &path, int recordSize, QByteArray &records, QString &error,
+          QStringList &notes)
 {
     records.clear();
     QFile file(path);
@@ -23,7 +27,34 @@ bool read(const QString &path, int recordSize, QByteArray &records, QString &err
         records.clear();
         return false;
     }
-    records.truncate(records.size() - records.size() % recordSize);
+    const qsizetype tail = records.size() % recordSize;
+    if (tail == 0)
+        return true;
+    records.truncate(records.size() - tail);
+    StoreFile torn;
+    const QString kept = torn.open(path, StoreFile::Mode::ReadWrite)
+                             ? keptaside::tornTail(torn, records.size(), tail, error)
+                             : QString();
+    if (kept.isEmpty()) {
+        if (error.isEmpty())
+            error = torn.errorText();
+        records.clear();
+        return false;
+    }
+    notes << kept;
+    return true;
+}
+
+bool keepCopyAside(const QString &path, int dropped, const QString &why, QString &error,
+                   QStringList &notes)
+{
+    const QString copy = keptaside::copy(path, error);
+    if (copy.isEmpty())
+        return false;
+    notes << QStringLiteral("%1 held %2 records with %3, left out; the file was kept aside as %4")
+                 .arg(QFileInfo(path).fileName())
+                 .arg(dropped)
+                 .arg(why, QFileInfo(copy).fileName());
     return true;
 }
 

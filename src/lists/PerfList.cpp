@@ -31,13 +31,27 @@ bool TPerfList::load(const QString &listName)
         m_path.left(m_path.lastIndexOf(QLatin1Char('/')) + 1) + listName + QStringLiteral(".des");
     m_list.clear();
     QByteArray bytes;
-    if (!listfile::read(m_path, kRecordSize, bytes, m_error))
+    m_notes.clear();
+    if (!listfile::read(m_path, kRecordSize, bytes, m_error, m_notes))
         return false;
     const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.constData());
-    for (qsizetype at = 0; at < bytes.size(); at += kRecordSize)
-        m_list << decodePerformer(data + at);
+    QSet<int> keys;
+    int dropped = 0;
+    for (qsizetype at = 0; at < bytes.size(); at += kRecordSize) {
+        const PerformerRec rec = decodePerformer(data + at);
+        // A damaged list must not give two performers one key: the first one keeps it.
+        if (rec.key < 1 || keys.contains(rec.key)) {
+            ++dropped;
+            continue;
+        }
+        keys.insert(rec.key);
+        m_list << rec;
+    }
     sortByLastName(m_list);
-    return true;
+    // The next save writes the list without them.
+    return dropped == 0 || listfile::keepCopyAside(
+                               m_path, dropped, QStringLiteral("a duplicate or non-positive key"),
+                               m_error, m_notes);
 }
 
 int TPerfList::indexOfKey(int key) const
@@ -115,7 +129,9 @@ void TPerfList::savePerformers()
 
 bool TPerfList::save()
 {
-    if (!m_store || m_list.isEmpty())
+    // The purge counts titles: a store without the library's titles would make every entry
+    // unused.
+    if (!m_store || !m_store->holdsLibrary() || m_list.isEmpty())
         return true;
     // One pass over the store instead of a search per performer.
     QSet<int> used;

@@ -31,6 +31,8 @@ public:
     const PerformerRec &at(int index) const { return m_list[index]; }
     QString filePath() const { return m_path; }
     QString errorText() const { return m_error; }
+    // What the last load kept aside, one sentence each.
+    QStringList loadNotes() const { return m_notes; }
 
     void performerNames(int performerKey, QString &first, QString &last) const override;
     int keyOfNames(const QString &first, const QString &last) const;
@@ -50,6 +52,7 @@ private:
 
     QString m_path;
     QString m_error;
+    QStringList m_notes;
     QList<PerformerRec> m_list;
     const TMyDB *m_store = nullptr;
 };

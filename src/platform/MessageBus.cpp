@@ -24,14 +24,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-// Wire format, version 1. A published window listens on the local socket
+// Wire format, version 2. A published window listens on the local socket
 // "<class>@<pid>-<serial>" in the runtime folder (class percent-encoded); its title is the
 // UTF-8 content of the file "<socket>.title" beside it, so finding a window never waits on a
 // busy receiver. A connection carries frames: quint32 big-endian payload length (at most
 // kMaxPayload) + payload. The payload is a QDataStream (Qt_6_0, big endian) of quint8 version
 // (kWireVersion), quint8 kind, then per kind:
 //   Send, Post: quint32 number, QString name, qint64 wParam, qint64 lParam, bool hasAtom,
-//               QString atomText
+//               QString atomText, QByteArray atomData
 //   Reply:      qint64 result (answer to Send, after the handler returned)
 //   Ack:        nothing (answer to Post, once queued)
 // A receiver drops a connection that sends a frame it cannot read in full (other version,
@@ -39,8 +39,9 @@
 
 namespace {
 
-constexpr quint8 kWireVersion = 1;
+constexpr quint8 kWireVersion = 2;
 constexpr quint32 kMaxPayload = 1024 * 1024;
+static_assert(MessageBus::kMaxAtomBytes < qsizetype(kMaxPayload));
 constexpr int kProbeTimeoutMs = 2000;
 const QLatin1String kTitleSuffix(".title");
 
@@ -64,7 +65,7 @@ QByteArray encodeFrame(const Frame &f)
         case FrameKind::Send:
         case FrameKind::Post:
             out << f.msg.number << f.msg.name << f.msg.wParam << f.msg.lParam << f.msg.hasAtom
-                << f.msg.atomText;
+                << f.msg.atomText << f.msg.atomData;
             break;
         case FrameKind::Reply:
             out << f.result;
@@ -93,7 +94,7 @@ std::optional<Frame> decodePayload(const QByteArray &payload)
     case FrameKind::Send:
     case FrameKind::Post:
         in >> f.msg.number >> f.msg.name >> f.msg.wParam >> f.msg.lParam >> f.msg.hasAtom >>
-            f.msg.atomText;
+            f.msg.atomText >> f.msg.atomData;
         break;
     case FrameKind::Reply:
         in >> f.result;
@@ -295,11 +296,18 @@ std::optional<Frame> transact(const BusWindowRef &to, const Frame &request, int 
     auto timedOut = [&] { return !deadline.isForever() && deadline.hasExpired(); };
     const QString who = QStringLiteral("window \"%1\" of process %2").arg(to.className).arg(to.pid);
 
+    const QByteArray frame = encodeFrame(request);
+    if (frame.size() - 4 > qsizetype(kMaxPayload))
+        return fail(QStringLiteral("The message to the %1 is too large for the bus: %2 bytes, "
+                                   "at most %3")
+                        .arg(who)
+                        .arg(frame.size() - 4)
+                        .arg(kMaxPayload));
     QLocalSocket socket;
     socket.connectToServer(to.endpoint);
     if (!socket.waitForConnected(int(remaining(deadline))))
         return fail(QStringLiteral("The %1 is gone: %2").arg(who, socket.errorString()));
-    socket.write(encodeFrame(request));
+    socket.write(frame);
     while (socket.bytesToWrite() > 0) {
         if (timedOut() || !socket.waitForBytesWritten(int(remaining(deadline))))
             return fail(QStringLiteral("The message could not reach the %1: %2")

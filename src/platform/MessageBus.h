@@ -15,7 +15,8 @@ constexpr quint32 WM_USER = 0x0400;
 // One window message. A message is identified either by number (number != 0, e.g.
 // WM_USER + 431) or by registered name (name not empty, e.g. "TV_BringToFront"), never both.
 // The text of a global atom travels with the message: hasAtom says an atom was passed
-// (lParam non-zero on Windows); atomText is its text.
+// (lParam non-zero on Windows); atomText is its text. atomData carries bytes that are not text
+// (file names, which need not be UTF-8), for messages that define their layout.
 struct BusMessage
 {
     quint32 number = 0;
@@ -24,6 +25,7 @@ struct BusMessage
     qint64 lParam = 0;
     bool hasAtom = false;
     QString atomText;
+    QByteArray atomData;
 };
 
 // A published top-level window of this process: findable by class name by other processes
@@ -80,6 +82,9 @@ struct BusWindowRef
 };
 
 namespace MessageBus {
+// What one message may carry in atomText (two bytes a character) and atomData together, with
+// room left for the rest of its frame. Larger content is split by the sender into messages.
+constexpr qsizetype kMaxAtomBytes = 1024 * 1024 - 4096;
 // $XDG_RUNTIME_DIR/tunevarium-bus, or /tmp/tunevarium-$UID without a runtime folder.
 QString runtimeFolder();
 // FindWindow: a live window of that class (the most recently published when several are).

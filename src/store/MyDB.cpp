@@ -1,9 +1,9 @@
 #include "store/MyDB.h"
 
 #include "store/DurationText.h"
+#include "store/KeptAside.h"
 #include "store/ShortString.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <algorithm>
@@ -19,21 +19,6 @@ constexpr qint64 kMaxDataSize = std::numeric_limits<std::uint32_t>::max();
 QString fileName(const QString &path)
 {
     return QFileInfo(path).fileName();
-}
-
-QString stamp()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-}
-
-// A name beside `path` that does not exist yet: path + "." + date-time (+ "-n").
-QString asideName(const QString &path, const QString &tag)
-{
-    const QString base = path + QLatin1Char('.') + tag + stamp();
-    QString candidate = base;
-    for (int n = 2; StoreFile::exists(candidate); ++n)
-        candidate = base + QLatin1Char('-') + QString::number(n);
-    return candidate;
 }
 
 // True when the descriptor file holds whole records whose live archives all lie inside the
@@ -80,6 +65,7 @@ TMyDB::OpenResult TMyDB::open(const QString &path)
     release();
     m_notes.clear();
     m_error.clear();
+    m_startedOver = false;
     const QFileInfo info(path);
     m_folder = path.contains(QLatin1Char('/')) ? info.path() : QString();
     if (m_folder.isEmpty())
@@ -95,10 +81,13 @@ TMyDB::OpenResult TMyDB::open(const QString &path)
     switch (m_lock.acquire(m_folder + m_baseName + QStringLiteral(".lock"))) {
     case StoreLock::Result::Acquired:
         break;
-    case StoreLock::Result::Busy:
-        m_error =
-            QStringLiteral("The library %1 is in use by another program").arg(m_descriptorPath);
+    case StoreLock::Result::Busy: {
+        const QString holder = StoreLock::holder(m_folder + m_baseName + QStringLiteral(".lock"));
+        m_error = QStringLiteral("The library %1 is in use by %2")
+                      .arg(m_descriptorPath,
+                           holder.isEmpty() ? QStringLiteral("another program") : holder);
         return OpenResult::Locked;
+    }
     case StoreLock::Result::Failed:
         m_error = QStringLiteral("Cannot lock the library in %1").arg(m_folder);
         return OpenResult::Failed;
@@ -120,8 +109,9 @@ TMyDB::OpenResult TMyDB::open(const QString &path)
     }
     m_open = true;
     if (const auto bad = badPositions(); !bad.isEmpty())
-        note(
-            QStringLiteral("%1 titles point outside %2").arg(bad.size()).arg(fileName(m_dataPath)));
+        note(QStringLiteral("%1 titles point outside %2: %3")
+                 .arg(bad.size())
+                 .arg(fileName(m_dataPath), titlesAt(bad)));
     return OpenResult::Opened;
 }
 
@@ -171,8 +161,10 @@ bool TMyDB::recoverFiles()
     if (des != dat) {
         const QString survivor = des ? m_descriptorPath : m_dataPath;
         const QString missing = des ? m_dataPath : m_descriptorPath;
-        if (StoreFile::sizeOf(survivor) > 0)
+        if (StoreFile::sizeOf(survivor) > 0) {
+            m_startedOver = true;
             return keepAside(survivor, QStringLiteral("%1 was missing").arg(fileName(missing)));
+        }
         return StoreFile::remove(survivor);
     }
     return true;
@@ -180,7 +172,7 @@ bool TMyDB::recoverFiles()
 
 bool TMyDB::keepAside(const QString &path, const QString &why)
 {
-    const QString aside = asideName(path, QString());
+    const QString aside = keptaside::freeName(path, QString());
     if (!StoreFile::rename(path, aside) || !StoreFile::syncFolder(m_folder)) {
         m_error = QStringLiteral("Cannot keep %1 aside as %2").arg(path, aside);
         return false;
@@ -203,22 +195,10 @@ bool TMyDB::readRecords()
     if (whole > 0 && !m_descriptor.readAt(0, m_records.data(), whole * kRecordSize))
         return false;
     if (tail > 0) {
-        // A torn last record (a write cut short) is kept aside, and the file is cut back to whole
-        // records so that the next append lands on a record boundary.
-        TitleBytes torn{};
-        StoreFile aside;
-        const QString asidePath = asideName(m_descriptorPath, QStringLiteral("torn-"));
-        if (!m_descriptor.readAt(whole * kRecordSize, torn.data(), tail) ||
-            !aside.open(asidePath, StoreFile::Mode::Create) ||
-            !aside.writeAt(0, torn.data(), tail) || !aside.sync() ||
-            !m_descriptor.truncate(whole * kRecordSize)) {
-            m_error = QStringLiteral("Cannot keep the torn end of %1 aside").arg(m_descriptorPath);
+        const QString kept = keptaside::tornTail(m_descriptor, whole * kRecordSize, tail, m_error);
+        if (kept.isEmpty())
             return false;
-        }
-        note(QStringLiteral("%1 ended in a torn record of %2 bytes, kept aside as %3")
-                 .arg(fileName(m_descriptorPath))
-                 .arg(tail)
-                 .arg(fileName(asidePath)));
+        note(kept);
     }
     rebuildIndex();
     return true;
@@ -254,6 +234,16 @@ void TMyDB::release()
 bool TMyDB::rangeInsideData(const TitleBytes &bytes) const
 {
     return qint64(dataOffsetOf(bytes)) + dataLengthOf(bytes) <= m_dataSize;
+}
+
+QString TMyDB::titlesAt(const QList<int> &positions) const
+{
+    QStringList titles;
+    for (int position : positions) {
+        const TitleRec rec = decodeTitle(m_records[size_t(position - 1)].data());
+        titles << QStringLiteral("\"%1\" (key %2)").arg(rec.title).arg(rec.titleKey);
+    }
+    return titles.join(QStringLiteral(", "));
 }
 
 QList<int> TMyDB::badPositions() const
@@ -652,6 +642,21 @@ TMyDB::PackResult TMyDB::pack()
         m_feedback->showStatus(QStringLiteral("Packing database..."));
         m_feedback->progressStart(count());
     }
+    // Records whose archives reach past the end of the data file cannot be carried over
+    // intact: the descriptor file with their original ranges is kept first.
+    QString damaged;
+    if (const QList<int> bad = badPositions(); !bad.isEmpty()) {
+        const QString copy = keptaside::copy(m_descriptorPath, m_error);
+        if (copy.isEmpty()) {
+            packFailed(m_error);
+            return PackResult::Failed;
+        }
+        damaged = QStringLiteral("Damaged titles, their data cut short in %1: %2; %3 was kept "
+                                 "aside as %4")
+                      .arg(fileName(m_dataPath), titlesAt(bad), fileName(m_descriptorPath),
+                           fileName(copy));
+        note(damaged);
+    }
     std::vector<TitleBytes> packed;
     if (!packInto(infoPath, scratchDataPath, packed)) {
         StoreFile::remove(scratchDataPath);
@@ -688,7 +693,7 @@ TMyDB::PackResult TMyDB::pack()
     rebuildIndex();
     if (m_feedback) {
         m_feedback->progressEnd();
-        m_feedback->showStatus(QStringLiteral("Done"));
+        m_feedback->showStatus(damaged.isEmpty() ? QStringLiteral("Done") : damaged);
     }
     return PackResult::Packed;
 }

@@ -50,6 +50,10 @@ public:
     void release();
 
     bool isOpen() const { return m_open; }
+    // Whether the store holds the library's titles: false when it is not open, or when open
+    // found only one of its two files and started an empty pair (the survivor kept aside).
+    // Lists are purged of unused entries only against a store that holds them.
+    bool holdsLibrary() const { return m_open && !m_startedOver; }
     bool hasDeleted() const { return m_hasDeleted; }
     int liveCount() const { return int(m_index.size()); }
     QString folder() const { return m_folder; }
@@ -96,6 +100,8 @@ private:
     void note(const QString &text);
     bool writeRecordBytes(int position, const TitleBytes &bytes);
     bool rangeInsideData(const TitleBytes &bytes) const;
+    // '"Title" (key 3), ...' for the records at 1-based positions.
+    QString titlesAt(const QList<int> &positions) const;
     bool packInto(const QString &infoPath, const QString &dataPath,
                   std::vector<TitleBytes> &packed);
     void packFailed(const QString &message);
@@ -120,5 +126,6 @@ private:
     std::vector<IndexEntry> m_index;
     qint64 m_dataSize = 0;
     bool m_open = false;
+    bool m_startedOver = false;
     bool m_hasDeleted = false;
 };

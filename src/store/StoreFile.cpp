@@ -267,7 +267,26 @@ StoreLock::Result StoreLock::acquire(const QString &lockPath)
         return busy ? Result::Busy : Result::Failed;
     }
     m_fd = fd;
+    // Only the holder writes, so the text never mixes two processes.
+    const QByteArray who = QByteArray::number(qint64(::getpid())) + ' ' +
+                           QByteArray(program_invocation_short_name) + '\n';
+    if (::ftruncate(fd, 0) == 0)
+        writeAllAt(fd, who.constData(), who.size(), 0);
     return Result::Acquired;
+}
+
+QString StoreLock::holder(const QString &lockPath)
+{
+    QFile file(lockPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(file.read(256)).trimmed();
+    const qsizetype blank = text.indexOf(QLatin1Char(' '));
+    bool isPid = false;
+    const qint64 pid = text.left(blank).toLongLong(&isPid);
+    if (!isPid || pid <= 0 || blank < 0)
+        return {};
+    return QStringLiteral("%1 (process %2)").arg(text.mid(blank + 1)).arg(pid);
 }
 
 void StoreLock::release()

@@ -65,8 +65,12 @@ public:
     StoreLock(const StoreLock &) = delete;
     StoreLock &operator=(const StoreLock &) = delete;
 
+    // On success the lock file names this process ("<pid> <program>"), so that a refused
+    // opener can say who holds the library.
     Result acquire(const QString &lockPath);
     void release();
+    // "tvlib (process 1234)" as the holder wrote it; empty when the file names nobody.
+    static QString holder(const QString &lockPath);
     bool isHeld() const { return m_fd >= 0; }
 
 private:

@@ -20,11 +20,11 @@ struct ButtonSpec
 
 // The order in which buttons stand in the row.
 const ButtonSpec kButtonOrder[] = {
-    {TMessageDialog::Yes, "&Yes"},       {TMessageDialog::No, "&No"},
-    {TMessageDialog::Ok, "OK"},          {TMessageDialog::Cancel, "Cancel"},
-    {TMessageDialog::Abort, "&Abort"},   {TMessageDialog::Retry, "&Retry"},
-    {TMessageDialog::Ignore, "&Ignore"}, {TMessageDialog::All, "&All"},
-    {TMessageDialog::Help, "&Help"},
+    {TMessageDialog::Yes, "&Yes"},     {TMessageDialog::No, "&No"},
+    {TMessageDialog::Ok, "OK"},        {TMessageDialog::Cancel, "Cancel"},
+    {TMessageDialog::Abort, "&Abort"}, {TMessageDialog::Retry, "&Retry"},
+    {TMessageDialog::Quit, "&Quit"},   {TMessageDialog::Ignore, "&Ignore"},
+    {TMessageDialog::All, "&All"},     {TMessageDialog::Help, "&Help"},
 };
 
 QStyle::StandardPixmap iconFor(TMessageDialog::Type type)

@@ -27,6 +27,7 @@ public:
         Ignore = 0x40,
         All = 0x80,
         Help = 0x100,
+        Quit = 0x200,
     };
     Q_DECLARE_FLAGS(Buttons, Button)
     enum class Sound { Beep, Silent };

@@ -1,4 +1,6 @@
 #include "zip/ZipReader.h"
+
+#include "platform/NativePath.h"
 #include "zip/ZipNames.h"
 
 #include <QDir>
@@ -39,7 +41,7 @@ bool TZipReader::open(const QString &archivePath)
     int code = 0;
     // No whole-archive consistency check here: it refuses sound archives written to a pipe
     // (sizes after the data). Each member's size and CRC are checked as it is read instead.
-    m_zip = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &code);
+    m_zip = zip_open(nativepath::toNative(archivePath).constData(), ZIP_RDONLY, &code);
     if (!m_zip) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);

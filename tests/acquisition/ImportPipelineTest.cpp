@@ -1,4 +1,5 @@
 #include "ImportTestSupport.h"
+#include "zip/ZipReader.h"
 #include "zip/ZipTestSupport.h"
 
 #include <QDir>
@@ -44,6 +45,7 @@ TEST(ImportPipeline, SilentStatusesAndTitles)
         const QString path = lib.file(QString::fromUtf8(c.name), c.bytes);
         EXPECT_EQ(lib.import(path).toStdString(),
                   QString(c.status).replace("%1", path).toStdString());
+        EXPECT_FALSE(QFile::exists(lib.pipeline->scratchCopyPath())) << "a scratch copy stayed";
         const QList<TitleRec> titles = lib.titles();
         if (!c.title) {
             EXPECT_TRUE(titles.isEmpty());
@@ -177,6 +179,24 @@ TEST(ImportPipeline, FailuresAreNeverReportedAsSuccess)
         EXPECT_EQ(status, "Not added to the database: the library is not open");
         EXPECT_EQ(lib.pipeline->lastAddedKey(), 0);
         EXPECT_FALSE(QFile::exists(lib.pipeline->packedScratchPath()));
+        EXPECT_FALSE(QFile::exists(lib.pipeline->scratchCopyPath()));
+    }
+    {
+        // A file over the limit a packed title may hold is refused before it is read, with the
+        // limit the library's check applies to stored titles.
+        ImportLibrary lib;
+        const QString path = lib.file("huge.mid", smallSmf());
+        QFile huge(path);
+        ASSERT_TRUE(huge.resize(70 * 1000 * 1000)); // sparse: a MIDI header, then zeros
+        EXPECT_EQ(lib.import(path), "File too large: 70000000 bytes (the limit is 64 MiB)");
+        EXPECT_TRUE(lib.titles().isEmpty());
+        EXPECT_FALSE(QFile::exists(lib.pipeline->scratchCopyPath()));
+        EXPECT_EQ(lib.import(path, ImportMode::Interactive),
+                  "File too large: 70000000 bytes (the limit is 64 MiB)");
+        EXPECT_EQ(lib.host.shown.size(), 1);
+        // One byte over the limit is too large.
+        ASSERT_TRUE(huge.resize(TZipReader::kMaxMemberSize + 1));
+        EXPECT_TRUE(lib.import(path).startsWith("File too large: 67108865 bytes"));
     }
     {
         // The scratch copy cannot be written: the file stops there, with the copy's message.
@@ -212,4 +232,14 @@ TEST(ImportPipeline, TheCancelFlagLeavesTheStatusAlone)
                               DuplicateCheck::Off);
     EXPECT_EQ(status, "untouched");
     EXPECT_TRUE(lib.titles().isEmpty());
+
+    // An archive import cancelled after its extraction leaves no extracted member behind.
+    const QString archive = lib.folder() + "in/two.zip";
+    ASSERT_EQ(runPeer("zip", {"-q", "-9", "-j", archive, lib.file("b.mid", smallSmf()),
+                              lib.file("c.mid", smallSmf())})
+                  .exitCode,
+              0);
+    lib.pipeline->ImportArchiveMembers(archive, ImportMode::Silent, status, DuplicateCheck::Off);
+    EXPECT_TRUE(lib.titles().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(lib.pipeline->archiveFolder()));
 }

@@ -1,10 +1,14 @@
+#include "acquisition/ImportPipeline.h"
 #include "app/HandOver.h"
 #include "app/VerbCommand.h"
+#include "platform/NativePath.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using Action = VerbCommand::Action;
 
@@ -56,15 +60,78 @@ TEST(VerbCommand, ParsesVerbsPlainPathsAndPlugInCommands)
     }
 }
 
-TEST(HandOverText, JoinsWithCrLfAndSplitsBackInOrder)
+// Every argument arrives whole and in order, whatever bytes it holds and however many there are.
+TEST(HandOverText, ArgumentsArriveWholeInOrderInRunsThatFitTheBus)
 {
-    const QStringList args{"P/a.mid", "/b c.mid", "Z/d.mid"};
-    EXPECT_EQ(joinArguments(args), "P/a.mid\r\n/b c.mid\r\nZ/d.mid");
-    EXPECT_EQ(splitArguments(joinArguments(args)), args);
-    EXPECT_EQ(joinArguments({"one"}), "one");
-    EXPECT_EQ(splitArguments("one"), QStringList{"one"});
-    // A lone LF is part of an argument, not a separator.
-    EXPECT_EQ(splitArguments("a\nb\r\nc"), (QStringList{"a\nb", "c"}));
+    const QString latin1Name = nativepath::fromNative("/music/\xe9t\xe9.mid");
+    const QList<QStringList> cases = {
+        {"P/a.mid", "/b c.mid", "Z/d.mid"},
+        // A line break inside a path must not forge a second command.
+        {"P/music/x\r\nZ/music/other.mid"},
+        {"Z" + latin1Name, "", "a\nb"},
+    };
+    for (const QStringList &args : cases) {
+        const QList<BusMessage> messages = handOverMessages(args);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0].wParam, args.size());
+        const auto handed = readHandOver(messages[0]);
+        ASSERT_TRUE(handed);
+        EXPECT_EQ(handed->firstPosition, 1);
+        EXPECT_EQ(handed->arguments, args);
+    }
+    EXPECT_EQ(nativepath::toNative(latin1Name), QByteArray("/music/\xe9t\xe9.mid"));
+
+    // 10,000 paths of 120 bytes are more than one message may carry.
+    QStringList many;
+    for (int i = 0; i < 10000; ++i)
+        many << QString("P/music/%1.mid").arg(i, 110, 10, QChar('0'));
+    const QList<BusMessage> messages = handOverMessages(many);
+    ASSERT_GT(messages.size(), 1);
+    QStringList arrived;
+    for (const BusMessage &m : messages) {
+        EXPECT_LE(m.atomData.size(), MessageBus::kMaxAtomBytes);
+        const auto handed = readHandOver(m);
+        ASSERT_TRUE(handed);
+        EXPECT_EQ(handed->firstPosition, arrived.size() + 1);
+        arrived += handed->arguments;
+    }
+    EXPECT_EQ(arrived, many);
+
+    // No arguments: one message without an atom; a damaged atom yields nothing.
+    const QList<BusMessage> none = handOverMessages({});
+    ASSERT_EQ(none.size(), 1);
+    EXPECT_FALSE(none[0].hasAtom);
+    EXPECT_EQ(readHandOver(none[0])->arguments, QStringList());
+    BusMessage torn = handOverMessages({"P/a.mid", "P/b.mid"}).first();
+    torn.atomData.chop(3);
+    EXPECT_FALSE(readHandOver(torn));
+    BusMessage miscounted = handOverMessages({"P/a.mid"}).first();
+    miscounted.wParam = 2;
+    EXPECT_FALSE(readHandOver(miscounted));
+}
+
+TEST(NativePath, EveryByteSurvivesAndValidUtf8ReadsAsText)
+{
+    const QByteArray cases[] = {
+        "/plain/ascii.mid", "/caf\xc3\xa9/\xe2\x82\xac.mid", "/\xe9t\xe9.mid",
+        // Overlong, surrogate and truncated sequences, stray continuation bytes, U+10000.
+        "\xc0\xaf\xed\xa0\x80\xe2\x82\x80\xbf\xf0\x90\x80\x80", "\xff\xfe end \xe2\x82"};
+    for (const QByteArray &bytes : cases)
+        EXPECT_EQ(nativepath::toNative(nativepath::fromNative(bytes)), bytes)
+            << bytes.toHex().constData();
+    EXPECT_EQ(nativepath::fromNative("/caf\xc3\xa9.mid"), QString::fromUtf8("/caf\xc3\xa9.mid"));
+    EXPECT_EQ(storedText(nativepath::fromNative("/\xe9t\xe9\x80.mid")),
+              QString::fromUtf8("/\xc3\xa9t\xc3\xa9\xe2\x82\xac.mid"));
+
+    QTemporaryDir dir;
+    const QString file = nativepath::fromNative(QFile::encodeName(dir.path()) + "/\xe9t\xe9.mid");
+    const int fd = ::open(nativepath::toNative(file).constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "MThd", 4), 4);
+    ::close(fd);
+    EXPECT_TRUE(nativepath::isFile(file));
+    EXPECT_EQ(nativepath::fileSize(file), 4);
+    EXPECT_FALSE(nativepath::isFile(dir.path()));
 }
 
 TEST(HandOverText, RelativePathsNamingFilesBecomeAbsolute)

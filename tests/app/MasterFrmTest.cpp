@@ -1,18 +1,22 @@
 #include "app/MasterFrm.h"
 #include "DialogAnswer.h"
+#include "ListFilesFixture.h"
 #include "OwnProgramFolderTest.h"
 #include "app/AppConstants.h"
+#include "app/HandOver.h"
 #include "app/MasterLibrary.h"
 #include "app/MasterPlayback.h"
 #include "app/SplashFrm.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBus.h"
+#include "store/StoreFile.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -79,6 +83,14 @@ BusMessage numbered(quint32 number, qint64 wParam, const QString &atom)
     m.lParam = m.hasAtom ? 1 : 0;
     m.atomText = atom;
     return m;
+}
+
+// A hand-over short enough for one message.
+BusMessage handOver(const QStringList &arguments)
+{
+    const QList<BusMessage> messages = handOverMessages(arguments);
+    EXPECT_EQ(messages.size(), 1);
+    return messages.first();
 }
 
 BusMessage named(const QString &name, qint64 wParam = 0)
@@ -309,8 +321,7 @@ TEST_F(MasterFrmTest, WindowMessagesReachTheirHandlers)
     ASSERT_TRUE(bus->isPublished());
 
     // Handed over before the library is loaded: carried out right after it is.
-    bus->dispatch(numbered(App::kCommandHandOver, 3,
-                           "P" + a + "\r\nM" + b + "\r\nZ" + programFolder() + "missing.mid"));
+    bus->dispatch(handOver({"P" + a, "M" + b, "Z" + programFolder() + "missing.mid"}));
     EXPECT_TRUE(log.isEmpty());
     start();
     EXPECT_EQ(log, (QStringList{"title a.mid", "play 3", "title b.mid", "mail 3"}));
@@ -318,14 +329,14 @@ TEST_F(MasterFrmTest, WindowMessagesReachTheirHandlers)
 
     w.showMinimized();
     QTRY_VERIFY(w.isMinimized());
-    bus->dispatch(numbered(App::kCommandHandOver, 1, "Z" + c));
+    bus->dispatch(handOver({"Z" + c}));
     EXPECT_FALSE(w.isMinimized());
     EXPECT_EQ(log, (QStringList{"title c.mid", "refresh"}));
     log.clear();
 
     w.showMinimized();
     QTRY_VERIFY(w.isMinimized());
-    bus->dispatch(numbered(App::kCommandHandOver, 0, QString()));
+    bus->dispatch(handOver({}));
     EXPECT_FALSE(w.isMinimized());
     EXPECT_TRUE(log.isEmpty());
 
@@ -436,8 +447,7 @@ TEST_F(MasterFrmTest, ShutdownGoesOnWhenTheSettingsCannotBeWritten)
         log << "database";
         // A second start arriving now is refused, so it waits and becomes the next instance.
         const QString a = makeFile("late.mid");
-        log << QString::number(
-            frame->busWindow()->dispatch(numbered(App::kCommandHandOver, 1, "P" + a)));
+        log << QString::number(frame->busWindow()->dispatch(handOver({"P" + a})));
     };
     TMasterFrm &w = make({}, seams);
     frame = &w;
@@ -455,4 +465,50 @@ TEST_F(MasterFrmTest, ShutdownGoesOnWhenTheSettingsCannotBeWritten)
     EXPECT_FALSE(QFile::exists(programFolder() + "AInternal.MID")); // the later groups ran
     EXPECT_EQ(log, (QStringList{"albums", "categories", "database", "-1", "program"}));
     EXPECT_FALSE(w.commandInProgress());
+}
+
+TEST_F(MasterFrmTest, ALibraryInUseIsAskedAboutAndOpenedOnRetry)
+{
+    listfixture::write(programFolder());
+    auto held = std::make_unique<StoreLock>();
+    ASSERT_EQ(held->acquire(programFolder() + "Music.lock"), StoreLock::Result::Acquired);
+    TMasterFrm &w = make();
+    MasterLibrary library(w);
+    // The holder lets go while the question is up; Retry then opens the library.
+    QString asked;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<TMessageDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        answer.stop();
+        asked = dialog->text();
+        EXPECT_EQ(dialog->buttons(), TMessageDialog::Retry | TMessageDialog::Quit);
+        held.reset();
+        dialog->button(TMessageDialog::Retry)->click();
+    });
+    answer.start();
+    start();
+    EXPECT_TRUE(asked.contains("is in use by app_window_tests (process ")) << asked.toStdString();
+    EXPECT_TRUE(library.DMM2().store().isOpen());
+    EXPECT_EQ(library.categories().count(), 2);
+    w.forceClose();
+    QTRY_VERIFY(!w.isVisible());
+}
+
+TEST_F(MasterFrmTest, QuitOnALibraryThatCannotBeOpenedWritesNoListFile)
+{
+    listfixture::write(programFolder());
+    const auto before = listfixture::read(programFolder());
+    ASSERT_TRUE(QDir().mkpath(programFolder() + "Music.des"));
+    TMasterFrm &w = make();
+    MasterLibrary library(w);
+    DialogAnswer quit(TMessageDialog::Quit);
+    QSignalSpy done(&w, &TMasterFrm::startupFinished);
+    w.show();
+    QTRY_VERIFY_WITH_TIMEOUT(quit.seen() && !w.isVisible(), 5000);
+    EXPECT_TRUE(quit.text().contains("could not be opened")) << quit.text().toStdString();
+    EXPECT_EQ(done.count(), 0) << "start-up went on without the library";
+    EXPECT_EQ(listfixture::read(programFolder()), before);
 }

@@ -203,7 +203,7 @@ TEST_F(Albums, FilesReadBackByAnIndependentReader)
     EXPECT_EQ(lib.pages.albums[zeta].tabCaption, QStringLiteral(" zeta         "));
 }
 
-TEST(AlbumsLoad, MembersOfMissingAlbumsAreDroppedAndNoAlbumFileLoadsNothing)
+TEST(AlbumsLoad, MembersOfMissingAlbumsAreKeptAndNoAlbumFileLoadsNothing)
 {
     Library lib;
     const auto member = [](int albumKey, int titleKey) {
@@ -218,7 +218,11 @@ TEST(AlbumsLoad, MembersOfMissingAlbumsAreDroppedAndNoAlbumFileLoadsNothing)
     const QByteArray members = member(1, 11) + member(7, 12) + member(1, 13);
     writeFile(lib.folder + QStringLiteral("Albums_AT.des"), members);
     lib.start();
-    EXPECT_EQ(lib.albums->count(), 0) << "a member file without an album file is ignored";
+    EXPECT_EQ(lib.albums->count(), 0) << "a member file without an album file shows nothing";
+    EXPECT_EQ(lib.albums->highestKey(), 7);
+    lib.shutDown();
+    EXPECT_EQ(readAll(lib.folder + QStringLiteral("Albums_AT.des")), members)
+        << "a save keeps members whose album file is missing";
 
     std::uint8_t record[72];
     encodeAlbum({1, 99, 99, QStringLiteral("Kept")}, record);
@@ -229,8 +233,9 @@ TEST(AlbumsLoad, MembersOfMissingAlbumsAreDroppedAndNoAlbumFileLoadsNothing)
     EXPECT_EQ(Library::keysOf(*lib.albums->gridOfKey(1)), QStringLiteral("11,13"));
     EXPECT_EQ(lib.pages.albums[1].caption, QStringLiteral("2 titles  ---  0:20"));
     lib.shutDown();
-    EXPECT_EQ(readAll(lib.folder + QStringLiteral("Albums_AT.des")).size(), 2 * 324)
-        << "the orphan is gone after the save";
+    const QByteArray saved = readAll(lib.folder + QStringLiteral("Albums_AT.des"));
+    EXPECT_EQ(saved.size(), 3 * 324);
+    EXPECT_EQ(saved.right(324), member(7, 12)) << "the member of album 7 is kept as it was";
 }
 
 } // namespace

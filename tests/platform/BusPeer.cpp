@@ -20,9 +20,10 @@ int main(int argc, char **argv)
     auto *window = new BusWindow(args[1], args.value(2));
     bool released = false;
     window->setHandler([&](const BusMessage &msg) -> qint64 {
-        std::printf("%u|%s|%lld|%lld|%d|%s\n", msg.number, qPrintable(msg.name),
+        std::printf("%u|%s|%lld|%lld|%d|%s|%s\n", msg.number, qPrintable(msg.name),
                     static_cast<long long>(msg.wParam), static_cast<long long>(msg.lParam),
-                    msg.hasAtom ? 1 : 0, msg.atomText.toUtf8().toHex().constData());
+                    msg.hasAtom ? 1 : 0, msg.atomText.toUtf8().toHex().constData(),
+                    msg.atomData.toHex().constData());
         std::fflush(stdout);
         if (msg.name == QLatin1String("die"))
             ::_exit(3);

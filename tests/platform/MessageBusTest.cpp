@@ -50,13 +50,14 @@ private:
 // What the peer prints for a message it handled.
 QString peerLine(const BusMessage &m)
 {
-    return QStringLiteral("%1|%2|%3|%4|%5|%6")
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
         .arg(m.number)
         .arg(m.name)
         .arg(m.wParam)
         .arg(m.lParam)
         .arg(m.hasAtom ? 1 : 0)
-        .arg(QString::fromLatin1(m.atomText.toUtf8().toHex()));
+        .arg(QString::fromLatin1(m.atomText.toUtf8().toHex()),
+             QString::fromLatin1(m.atomData.toHex()));
 }
 
 BusMessage named(const char *name, qint64 wParam = 0)
@@ -83,6 +84,7 @@ TEST_F(MessageBusTest, SendDeliversEveryFieldAndReturnsTheHandlersAnswer)
         qint64 wParam, lParam;
         bool hasAtom;
         QString atom;
+        QByteArray data = {};
     } cases[] = {
         {WM_USER + 431, "", 3, 0xC000, true, QStringLiteral("P/a b.mid\r\nZ/c.mid\r\n/d.mid")},
         {WM_USER + 687, "", 0, 0xC001, true, QStringLiteral("NV/tmp/x.mid[http://h/x.mid")},
@@ -93,6 +95,8 @@ TEST_F(MessageBusTest, SendDeliversEveryFieldAndReturnsTheHandlersAnswer)
         {WM_USER + 1, "", 1, 1, true, QStringLiteral("Ünïcödé 日本 🎵 € \t end")},
         {WM_USER + 2, "", 1, 1, true, QString()},
         {WM_USER + 3, "", 1, 1, true, longAtom},
+        // Bytes that are not text: a path that is not UTF-8, a line break, a zero byte.
+        {WM_USER + 431, "", 1, 1, true, QString(), QByteArray("/\xe9t\xe9\r\n\0\xff", 8)},
     };
     for (const auto &c : cases) {
         BusMessage m;
@@ -102,12 +106,28 @@ TEST_F(MessageBusTest, SendDeliversEveryFieldAndReturnsTheHandlersAnswer)
         m.lParam = c.lParam;
         m.hasAtom = c.hasAtom;
         m.atomText = c.atom;
+        m.atomData = c.data;
         QString error;
         const auto answer = MessageBus::send(peer.ref(), m, -1, &error);
         ASSERT_TRUE(answer.has_value()) << qPrintable(error);
         EXPECT_EQ(*answer, c.wParam * 3 + c.lParam);
         EXPECT_EQ(peer.readLine(), peerLine(m)) << c.name << c.number;
     }
+}
+
+TEST_F(MessageBusTest, AMessageTooLargeForTheBusFailsWithItsReasonAndTheReceiverGoesOn)
+{
+    Peer peer(QStringLiteral("TMasterFrm"));
+    ASSERT_TRUE(peer.ok());
+    BusMessage big;
+    big.number = WM_USER + 431;
+    big.hasAtom = true;
+    big.atomData = QByteArray(2 * 1024 * 1024, 'x');
+    QString error;
+    EXPECT_FALSE(MessageBus::send(peer.ref(), big, 5000, &error));
+    EXPECT_TRUE(error.contains("too large for the bus")) << error.toStdString();
+    EXPECT_EQ(MessageBus::send(peer.ref(), named("echo", 5)), 15);
+    EXPECT_EQ(peer.readLine(), peerLine(named("echo", 5))) << "the big one never arrived";
 }
 
 TEST_F(MessageBusTest, PostsAreAcknowledgedAndHandledInOrder)
@@ -245,8 +265,8 @@ QByteArray sendPayload(const QString &name, qint64 wParam, const QString &atom)
     QByteArray out;
     QDataStream s(&out, QIODevice::WriteOnly);
     s.setVersion(QDataStream::Qt_6_0);
-    s << quint8(1) << quint8(1) << quint32(name.isEmpty() ? WM_USER : 0) << name << wParam
-      << qint64(0) << !atom.isEmpty() << atom;
+    s << quint8(2) << quint8(1) << quint32(name.isEmpty() ? WM_USER : 0) << name << wParam
+      << qint64(0) << !atom.isEmpty() << atom << QByteArray("");
     return out;
 }
 
@@ -268,8 +288,8 @@ TEST_F(MessageBusTest, FramesPipelinedOnOneConnectionAreAnsweredInOrder)
     while (replies.size() < 2 * 14 && raw.waitForReadyRead(5000))
         replies += raw.readAll();
     const QByteArray expected =
-        QByteArray::fromHex("0000000a0103") + QByteArray::fromHex("0000000000000064") +
-        QByteArray::fromHex("0000000a0103") + QByteArray::fromHex("000000000000000c");
+        QByteArray::fromHex("0000000a0203") + QByteArray::fromHex("0000000000000064") +
+        QByteArray::fromHex("0000000a0203") + QByteArray::fromHex("000000000000000c");
     EXPECT_EQ(replies.toHex(), expected.toHex());
 }
 
@@ -283,7 +303,7 @@ TEST_F(MessageBusTest, BadFramesAreDroppedAndTheReceiverKeepsServing)
     QByteArray badKind = good;
     badKind[1] = 7;
     QByteArray lyingString = good;
-    lyingString[lyingString.size() - 9] = 0x7f; // atom length far past the end
+    lyingString[lyingString.size() - 13] = 0x7f; // atom length far past the end
     const struct
     {
         const char *what;
@@ -292,7 +312,7 @@ TEST_F(MessageBusTest, BadFramesAreDroppedAndTheReceiverKeepsServing)
         {"huge length", QByteArray::fromHex("ffffffff00")},
         {"other version", frame(badVersion)},
         {"unknown kind", frame(badKind)},
-        {"reply kind from a sender", frame(QByteArray::fromHex("0103") + QByteArray(8, 0))},
+        {"reply kind from a sender", frame(QByteArray::fromHex("0203") + QByteArray(8, 0))},
         {"string past the end", frame(lyingString)},
         {"trailing bytes", frame(good + "junk")},
         {"empty payload", frame(QByteArray())},

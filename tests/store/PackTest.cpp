@@ -216,3 +216,41 @@ TEST_F(Packing, IncompleteScratchFilesAreNeverTakenBack)
 }
 
 } // namespace
+
+TEST_F(Packing, ADataFileCutShortKeepsTheDescriptorAsideAndNamesTheDamagedTitles)
+{
+    // Titles 4 and 5 reach past the end once the data file loses its last 600 bytes.
+    store.release();
+    const QString des = path(QStringLiteral("Music.des"));
+    {
+        QFile dat(path(QStringLiteral("Music.dat")));
+        ASSERT_TRUE(dat.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(dat.resize(dat.size() - 600));
+    }
+    ASSERT_EQ(store.open(path(QStringLiteral("Music"))), TMyDB::OpenResult::Opened);
+    EXPECT_TRUE(
+        store.openNotes().join(' ').contains("2 titles point outside Music.dat: \"Title 4\" "
+                                             "(key 4), \"Title 5\" (key 5)"))
+        << store.openNotes().join(' ').toStdString();
+    ASSERT_TRUE(store.deleteAt(1, ViewUpdate::None));
+    const QByteArray original = readAll(des);
+    feedback.statuses.clear();
+    ASSERT_EQ(store.pack(), TMyDB::PackResult::Packed);
+
+    const QStringList aside = QDir(dir.path()).entryList({"Music.des.2*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1) << aside.join(' ').toStdString();
+    EXPECT_EQ(readAll(dir.filePath(aside[0])), original) << "the original ranges are kept";
+    ASSERT_FALSE(feedback.statuses.isEmpty());
+    EXPECT_EQ(
+        feedback.statuses.last().toStdString(),
+        ("Damaged titles, their data cut short in Music.dat: \"Title 4\" (key 4), \"Title 5\" "
+         "(key 5); Music.des was kept aside as " +
+         aside[0])
+            .toStdString());
+    EXPECT_EQ(store.count(), 4);
+
+    // Nothing damaged, nothing kept: a second pack leaves no second copy.
+    ASSERT_TRUE(store.deleteAt(1, ViewUpdate::None));
+    ASSERT_EQ(store.pack(), TMyDB::PackResult::Packed);
+    EXPECT_EQ(QDir(dir.path()).entryList({"Music.des.2*"}, QDir::Files).size(), 1);
+}

@@ -50,7 +50,8 @@ int cmdCheck(const TvlibArgs &args)
     StoreCheck check =
         StoreCheck::run(args.folder, QLatin1String(kLibraryBase), std::ref(packedTitle));
     if (check.outcome == StoreCheck::Outcome::Checked)
-        check.problems << checkTitleReferences(args.folder, QLatin1String(kLibraryBase));
+        check.problems << checkListFiles(args.folder)
+                       << checkTitleReferences(args.folder, QLatin1String(kLibraryBase));
     if (check.outcome == StoreCheck::Outcome::Locked) {
         std::fprintf(stderr,
                      "tvlib: the library in %s is in use by another program (is Tunevarium "

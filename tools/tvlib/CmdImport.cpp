@@ -2,6 +2,7 @@
 #include "acquisition/ImportPipeline.h"
 #include "lists/CatList.h"
 #include "lists/DMM2.h"
+#include "platform/NativePath.h"
 #include "zip/ZipOperations.h"
 
 #include <QDir>
@@ -95,7 +96,9 @@ int cmdImport(const TvlibArgs &args)
     TDMM2 dmm2;
     dmm2.setFeedback(&feedback);
     dmm2.setCategories(&categories);
-    dmm2.loadPerformers(args.folder);
+    const TPerfList &performers = dmm2.loadPerformers(args.folder);
+    for (const QString &note : categories.loadNotes() + performers.loadNotes())
+        std::fprintf(stderr, "tvlib: %s\n", qPrintable(note));
     categories.setStore(&dmm2.store());
     switch (dmm2.store().open(args.folder + QLatin1String(kLibraryBase))) {
     case TMyDB::OpenResult::Opened:
@@ -120,16 +123,16 @@ int cmdImport(const TvlibArgs &args)
         const QFileInfo info(file);
         const QString path = info.absoluteFilePath();
         QString status;
-        if (!info.isFile())
+        if (!nativepath::isFile(path))
             status = QStringLiteral("No such file");
         else
-            status = pipeline.ImportFile(path, info.fileName(), category, artist, path,
-                                         ImportMode::Silent, duplicates);
+            status = pipeline.ImportFile(path, storedText(info.fileName()), category, artist,
+                                         storedText(path), ImportMode::Silent, duplicates);
         if (status.isEmpty())
             status = QStringLiteral("Not a MIDI file or ZIP archive by its name");
         if (status != ImportStatus::kOk)
             result = 1;
-        std::printf("%s\t%s\n", qPrintable(status), qPrintable(file));
+        std::printf("%s\t%s\n", qPrintable(status), nativepath::toNative(file).constData());
     }
     std::fflush(stdout);
     dmm2.store().release();

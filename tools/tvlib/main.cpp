@@ -1,4 +1,5 @@
 #include "TvlibCommand.h"
+#include "platform/NativePath.h"
 #include "platform/ProgramFolder.h"
 
 #include <QCoreApplication>
@@ -50,7 +51,8 @@ int usage(FILE *to)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList words = app.arguments().mid(1);
+    // File names keep their bytes: they need not be UTF-8.
+    QStringList words = nativepath::arguments(argc, argv);
     TvlibArgs args;
     if (words.size() >= 2 && words[0] == QLatin1String("--folder")) {
         args.folder = words[1];
