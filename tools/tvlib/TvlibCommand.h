@@ -29,3 +29,4 @@ int cmdDuration(const TvlibArgs &args);
 int cmdImport(const TvlibArgs &args);
 int cmdArchive(const TvlibArgs &args);
 int cmdExport(const TvlibArgs &args);
+int cmdMail(const TvlibArgs &args);
