@@ -5,6 +5,7 @@
 #include "MasterArchives.h"
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
+#include "MasterMail.h"
 #include "MasterPlayback.h"
 #include "SignalWatcher.h"
 #include "SingleInstance.h"
@@ -46,6 +47,7 @@ int main(int argc, char **argv)
     MasterAcquisition acquisition(master, library);
     MasterArchives archives(master, library, libraryWindow);
     MasterPlayback playback(master, library);
+    MasterMail mail(master, library, libraryWindow);
     QObject::connect(&terminationSignals, &SignalWatcher::terminationRequested, &master,
                      &TMasterFrm::forceClose);
     master.show();

@@ -157,7 +157,7 @@ void bodyHeaders(LineWriter &w, const BodyForm &f)
 void bodyLines(LineWriter &w, const BodyForm &f)
 {
     for (const QByteArray &l : f.lines)
-        w.lines(f.quotedPrintable ? quotedPrintableLine(l) : l);
+        w.line(f.quotedPrintable ? quotedPrintableLine(l) : l);
 }
 
 QByteArray textLines(const QByteArray &data, bool quoted)

@@ -27,8 +27,9 @@ TmsMessage sample()
     for (const QString &a : recipientsOf(QStringLiteral("a@x.org;  b@y.org ;")))
         m.Recipients.append({QString(), a});
     m.Subject = QStringLiteral("Two tunes");
-    m.Body = QStringList{QStringLiteral("Hello,"), QStringLiteral(".a line with a dot"),
-                         QStringLiteral(".."), QStringLiteral("."), QStringLiteral("bye")};
+    m.Body = QStringList{
+        QStringLiteral("Hello,"), QString(),           QStringLiteral(".a line with a dot"),
+        QStringLiteral(".."),     QStringLiteral("."), QStringLiteral("bye")};
     m.Attachments.append(attachmentFor(QStringLiteral("/tmp/Song one.mid"), binaryBytes(5000, 1)));
     m.Attachments.append(attachmentFor(QStringLiteral("2 MIDI files.zip"), binaryBytes(300, 2)));
     return m;
@@ -106,7 +107,8 @@ TEST(SmtpClient, MessageArrivesAsEmailReadsIt)
     EXPECT_EQ(field(p, "header", 2, 1), QStringLiteral("a@x.org, b@y.org"));
     EXPECT_EQ(field(p, "header", 2, 2), QStringLiteral("Two tunes"));
     EXPECT_EQ(field(p, "multipart"), QStringLiteral("multipart/mixed"));
-    EXPECT_EQ(field(p, "text", 2), QStringLiteral("Hello,\\n.a line with a dot\\n..\\n.\\nbye\\n"));
+    EXPECT_EQ(field(p, "text", 2),
+              QStringLiteral("Hello,\\n\\n.a line with a dot\\n..\\n.\\nbye\\n"));
     EXPECT_EQ(field(p, "part", 1, 0), QStringLiteral("audio/midi"));
     EXPECT_EQ(field(p, "part", 2, 0), QStringLiteral("Song one.mid"));
     EXPECT_EQ(QByteArray::fromBase64(field(p, "part", 3, 0).toLatin1()), m.Attachments[0].data);
