@@ -269,6 +269,10 @@ void TMailForm::SendButtonClick()
         msSMTP1.Send();
     } catch (const EMailError &e) {
         setBusy(false);
+        // 535: authentication credentials invalid.
+        if (!msSMTP1.Password.isEmpty() && e.text().startsWith(QLatin1String("535")) &&
+            m_passwordRefused)
+            m_passwordRefused(m_settings);
         if (e.text().toUpper().contains(QLatin1String("REQUIRED")))
             SetupButtonClick();
         return;

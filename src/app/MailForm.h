@@ -38,7 +38,13 @@ public:
     ~TMailForm() override;
 
     void setDialogRunner(DialogRunner runner) { m_runDialog = std::move(runner); }
-    void setPasswordSource(PasswordSource source) { m_password = std::move(source); }
+    // `refused` hears of a password the server turned down.
+    void setPasswordSource(PasswordSource source,
+                           std::function<void(const MailSettings &)> refused = {})
+    {
+        m_password = std::move(source);
+        m_passwordRefused = std::move(refused);
+    }
 
     // Deletes the files of the previous mailing and empties the list.
     void clearAttachments();
@@ -95,6 +101,7 @@ private:
     QLabel *m_panels[3] = {};
     DialogRunner m_runDialog;
     PasswordSource m_password;
+    std::function<void(const MailSettings &)> m_passwordRefused;
     bool m_cancelLoading = false;
     bool m_transferring = false;
 };

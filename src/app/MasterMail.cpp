@@ -65,7 +65,7 @@ QStringList keysOf(TMyStringGrid *grid)
 } // namespace
 
 MasterMail::MasterMail(TMasterFrm &master, MasterLibrary &library, LibraryWindow &libraryWindow)
-    : m_master(master), m_library(library), m_libraryWindow(libraryWindow)
+    : m_master(master), m_library(library), m_libraryWindow(libraryWindow), m_password(&master)
 {
     MailTitle = new QToolButton(master.CommandPanel);
     MailTitle->setObjectName(QStringLiteral("MailTitle"));
@@ -115,6 +115,9 @@ TMailForm &MasterMail::mailForm()
         m_form = std::make_unique<TMailForm>(m_master.settingsPath(),
                                              m_master.workFolders().tempMail, m_library.zip());
         m_form->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_form->setPasswordSource(
+            [this](const MailSettings &s) { return m_password.passwordFor(s); },
+            [this](const MailSettings &s) { m_password.forget(s); });
     }
     return *m_form;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MailPassword.h"
+
 #include <QObject>
 #include <QStringList>
 #include <memory>
@@ -28,6 +30,7 @@ public:
     // The mail window, made on first use.
     TMailForm &mailForm();
     bool hasMailForm() const { return m_form != nullptr; }
+    MailPassword &password() { return m_password; }
 
     QToolButton *MailTitle = nullptr;
 
@@ -50,5 +53,6 @@ private:
     MasterLibrary &m_library;
     LibraryWindow &m_libraryWindow;
     std::unique_ptr<TMailForm> m_form;
+    MailPassword m_password;
     bool m_loading = false;
 };

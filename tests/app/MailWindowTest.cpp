@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QSslCertificate>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -198,4 +199,36 @@ TEST_F(MailWindowTest, VerbDropsAndEmptySelections)
     EXPECT_EQ(form.ListView1->subItem(0, 2), "Sent by verb");
     EXPECT_EQ(QDir(mailFolder()).entryList(QDir::Files), QStringList{"Sent by verb.mid"});
     EXPECT_EQ(form.windowTitle(), " Mail the attached 1 title(s)");
+}
+
+TEST_F(MailWindowTest, LoginOverStartTlsAsksForThePasswordOncePerRun)
+{
+    // No keyring answers here: the password is asked for and kept for this run only.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    SmtpTestServer server("tls");
+    ASSERT_TRUE(server.running());
+    setServer(server.address());
+    IniFile ini(m_master->settingsPath());
+    ini.writeInteger("Setup", "Security", 1);
+    ini.writeString("Setup", "User", "tv");
+    QStringList asked;
+    m_mail->password().setAsk([&](const QString &account) -> std::optional<QString> {
+        asked << account;
+        return QString("secret");
+    });
+    m_mail->MailTitles({"1"});
+    TMailForm &form = m_mail->mailForm();
+    EXPECT_EQ(form.settings().security, 1);
+    form.msSMTP1.ExtraCaCertificates = QSslCertificate::fromPath(server.certificatePath());
+    form.ToEdit->setText("bob@y.org");
+    QTest::mouseClick(form.SendButton, Qt::LeftButton);
+    EXPECT_EQ(form.statusText(0), "Mail sent");
+    QTest::mouseClick(form.SendButton, Qt::LeftButton);
+    EXPECT_EQ(form.statusText(0), "Mail sent");
+    EXPECT_EQ(asked, QStringList{"tv@" + server.address()});
+    EXPECT_EQ(server.commands().filter("AUTH PLAIN accepted").size(), 2);
+    form.close();
+    QFile settings(m_master->settingsPath());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(settings.readAll().contains("secret"));
 }
