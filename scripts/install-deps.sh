@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libfluidsynth-dev fluidsynth timgm6mb-soundfont
   libzip-dev zipcmp zipmerge ziptool zip unzip p7zip-full
   xvfb xauth poppler-utils fonts-dejavu-core fonts-liberation2
-  python3 python3-mido python3-aiosmtpd midicsv openssl qtkeychain-qt6-dev
+  python3 python3-mido python3-aiosmtpd python3-numpy midicsv openssl qtkeychain-qt6-dev
   pulseaudio pulseaudio-utils
   openttd-openmsx planetblupi-music-midi abcmidi
 )

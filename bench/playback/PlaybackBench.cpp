@@ -3,11 +3,16 @@
 //   playback_bench [--realtime-seconds=N] [--realtime-channels=N] [--audio-driver=NAME]
 //                  [benchmark flags]
 //
+// The mixer figures render the dense file with the mixer flat and with every control moved,
+// and time the mixer's stage alone on the same amount of audio.
+//
 // The real-time run plays a dense General MIDI file through the automatic audio output (the
 // paced null sink where no sound device opens) and prints CPU use, underruns and how far the
 // reported position strays from the time that has passed.
 #include "DenseMidi.h"
 #include "playback/ManualSink.h"
+#include "playback/MidiMixer.h"
+#include "playback/MixerStage.h"
 #include "playback/MyMidi.h"
 #include "playback/Player.h"
 #include "playback/Sequencer.h"
@@ -28,6 +33,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -207,6 +213,121 @@ void BM_RenderDenseTitleToMemory(benchmark::State &state)
 }
 BENCHMARK(BM_RenderDenseTitleToMemory)->Unit(benchmark::kMillisecond);
 
+// Every control away from its default: the mixer does all of its work on every block.
+void moveEveryControl(TMixerSystem &system)
+{
+    TMidiMixer mixer(nullptr, system);
+    mixer.loaded();
+    mixer.setValues(MixerControl::kMidiVolume, 50000, 40000);
+    mixer.setValues(MixerControl::kMasterVolume, 45000, 60000);
+    mixer.setValues(MixerControl::kTreble, 60000, 60000);
+    mixer.setValues(MixerControl::kBass, 10000, 10000);
+}
+
+// Rendering speed through the mixer: range(0) is 0 with the mixer flat, 1 with every control
+// moved.
+void BM_RenderDenseTitleThroughTheMixer(benchmark::State &state)
+{
+    TMixerSystem system;
+    if (state.range(0) == 1)
+        moveEveryControl(system);
+    TSequencerSettings settings;
+    settings.soundFont = kSoundFont;
+    settings.audioDriver = TSequencerSettings::kManualDriver;
+    TSequencer sequencer(settings, system.mixer(0));
+    const QString path = writeFile("dense10.mid", denseGeneralMidiFile(6));
+    int device = -1;
+    sequencer.open(path.toStdString(), device);
+    std::int64_t lengthMs = 0;
+    sequencer.statusLength(device, lengthMs);
+    for (auto _ : state) {
+        sequencer.play(device, 0);
+        sequencer.manualSink()->render(lengthMs * TSequencer::kSampleRate / 1000);
+    }
+    state.counters["times_real_time"] = benchmark::Counter(
+        double(lengthMs) / 1000 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RenderDenseTitleThroughTheMixer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The best of several runs in CPU time of this thread (the manual sink renders on it), which a
+// busy machine disturbs less than the wall clock.
+double secondsOf(const std::function<void()> &work, int repeats)
+{
+    const auto now = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    };
+    double best = 1e9;
+    for (int i = 0; i < repeats; ++i) {
+        const double start = now();
+        work();
+        best = std::min(best, now() - start);
+    }
+    return best;
+}
+
+// What the mixer adds to rendering the dense General MIDI file: best of several runs each.
+void mixerOverhead()
+{
+    const QString path = writeFile("dense10.mid", denseGeneralMidiFile(6));
+    double lengthSeconds = 0;
+    const auto renderWith = [&](TMixerSystem &system) {
+        TSequencerSettings settings;
+        settings.soundFont = kSoundFont;
+        settings.audioDriver = TSequencerSettings::kManualDriver;
+        TSequencer sequencer(settings, system.mixer(0));
+        int device = -1;
+        sequencer.open(path.toStdString(), device);
+        std::int64_t lengthMs = 0;
+        sequencer.statusLength(device, lengthMs);
+        lengthSeconds = double(lengthMs) / 1000;
+        return secondsOf(
+            [&] {
+                sequencer.play(device, 0);
+                sequencer.manualSink()->render(lengthMs * TSequencer::kSampleRate / 1000);
+            },
+            7);
+    };
+    TMixerSystem flatSystem;
+    TMixerSystem movedSystem;
+    moveEveryControl(movedSystem);
+    const double flat = renderWith(flatSystem);
+    const double moved = renderWith(movedSystem);
+
+    // The stage alone on the same audio, in the blocks a sound card asks for, its controls
+    // moving every block so that it ramps all the time.
+    TMixerSystem stageSystem;
+    TMixerStage stage(stageSystem.mixer(0), TSequencer::kSampleRate);
+    constexpr int kBlock = 256;
+    std::vector<float> left(kBlock, 0.25f), right(kBlock, -0.25f);
+    const auto blocks = std::int64_t(lengthSeconds * TSequencer::kSampleRate / kBlock);
+    TMidiMixer mixer(nullptr, stageSystem);
+    mixer.loaded();
+    const double stageAlone = secondsOf(
+        [&] {
+            for (std::int64_t b = 0; b < blocks; ++b) {
+                if (b % 16 == 0) {
+                    const auto v = std::uint32_t(20000 + (b / 16) % 40000);
+                    mixer.setValues(MixerControl::kMidiVolume, v, 65535 - v / 2);
+                    mixer.setValues(MixerControl::kTreble, v, v);
+                    mixer.setValues(MixerControl::kBass, 65535 - v, 65535 - v);
+                }
+                stage.process(left.data(), right.data(), kBlock);
+            }
+        },
+        7);
+
+    std::printf("\nmixer: the dense GM file (%.1f s of audio) rendered to memory, CPU time\n",
+                lengthSeconds);
+    std::printf("  mixer flat:            %7.1f ms = %6.0f x real time\n", flat * 1000,
+                lengthSeconds / flat);
+    std::printf("  every control moved:   %7.1f ms = %6.0f x real time (%+.1f%%)\n", moved * 1000,
+                lengthSeconds / moved, 100 * (moved - flat) / flat);
+    std::printf("  mixer stage alone, ramping every block: %.2f ms = %.2f%% of the flat render\n",
+                stageAlone * 1000, 100 * stageAlone / flat);
+}
+
 double processCpuSeconds()
 {
     timespec ts{};
@@ -298,6 +419,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&restCount, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    mixerOverhead();
     if (seconds > 0)
         realTimeRun(seconds, channels, driver);
     return 0;

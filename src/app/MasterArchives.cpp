@@ -241,6 +241,8 @@ bool MasterArchives::stopRequested() const
 
 void MasterArchives::showResult(MessageType type, const QString &text)
 {
+    // The window stays on top: the message would open behind it.
+    m_form.hide();
     m_master.showMessage(text, dialogType(type), TMessageDialog::Ok);
 }
 

@@ -135,6 +135,8 @@ void TMasterFrm::createControls()
                               QStringLiteral("Shuffle|Shuffle the program currently playing"));
     ProgView = transportButton(TransportPanel, "ProgView", QStyle::SP_FileDialogListView, QString(),
                                QStringLiteral("View|View the program currently playing"));
+    Volume = transportButton(TransportPanel, "Volume", QStyle::SP_MediaVolume, QString(),
+                             QStringLiteral("Volume + Balance"));
     TrackBar1 = new QSlider(Qt::Horizontal, TransportPanel);
     TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
     TrackBar1->setRange(0, 0);
@@ -142,7 +144,7 @@ void TMasterFrm::createControls()
     TrackBar1->setEnabled(false);
     setHint(TrackBar1, QStringLiteral("Move|Move position within playing title"));
     for (QToolButton *b : {Play, PlayReplace, Back, PlayNext, Pause, OneStop, RepeatSB, AllStop,
-                           MusicClear, Shuffle, ProgView})
+                           MusicClear, Shuffle, ProgView, Volume})
         transport->addWidget(b);
     transport->addWidget(TrackBar1, 1);
     column->addWidget(TransportPanel);
@@ -404,6 +406,8 @@ Settings TMasterFrm::currentSettings() const
     s.width = width();
     if (m_seams.windowSettings)
         m_seams.windowSettings(s);
+    if (m_seams.mixerSettings)
+        m_seams.mixerSettings(s);
     return s;
 }
 

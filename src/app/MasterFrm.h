@@ -98,6 +98,7 @@ public:
     QToolButton *MusicClear = nullptr;
     QToolButton *Shuffle = nullptr;
     QToolButton *ProgView = nullptr;
+    QToolButton *Volume = nullptr; // the sound control window
     QSlider *TrackBar1 = nullptr;
 
     // Menus and their items.

@@ -3,6 +3,7 @@
 #include "AppConstants.h"
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
+#include "MasterMixer.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBus.h"
 #include "playback/MyMidi.h"
@@ -31,6 +32,8 @@ MasterPlayback::MasterPlayback(TMasterFrm &master, MasterLibrary &library)
     : m_master(master), m_library(library)
 {
     const IniFile ini(master.settingsPath());
+    // The mixer is set from the settings before the sequencer can play.
+    m_mixer = std::make_unique<MasterMixer>(master, TMixerSystem::instance());
     m_sequencer = std::make_unique<TSequencer>(TSequencerSettings::fromIni(ini));
     m_midi = std::make_unique<TMyMidi>(*m_sequencer);
     const WorkFolders &folders = master.workFolders();

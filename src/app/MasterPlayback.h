@@ -6,6 +6,7 @@
 #include <memory>
 
 class MasterLibrary;
+class MasterMixer;
 class QAction;
 class QMenu;
 class TCDPanelP;
@@ -32,6 +33,7 @@ public:
     TUnMIDIFrm *unavailableWindow() const { return m_unavailable.get(); }
     QMenu *playChoice() const { return m_playChoice; }
     TViewProgFrm *viewer() const { return m_viewer.get(); }
+    MasterMixer &mixer() { return *m_mixer; }
     // Viewtitles1Click and the ProgView button.
     void Viewtitles1Click();
 
@@ -74,6 +76,7 @@ private:
     std::unique_ptr<TPlayer> m_player;
     std::unique_ptr<TUnMIDIFrm> m_unavailable;
     std::unique_ptr<TViewProgFrm> m_viewer;
+    std::unique_ptr<MasterMixer> m_mixer;
     TCDPanelP *m_display = nullptr;
     QMenu *m_playChoice = nullptr;
     QAction *m_playT = nullptr;

@@ -50,6 +50,8 @@ struct MasterSeams
 
     // The state of windows other than the main window, laid over the settings written at exit.
     std::function<void(Settings &)> windowSettings;
+    // The mixer's values, laid over the settings written at exit.
+    std::function<void(Settings &)> mixerSettings;
 
     // Messages from other processes.
     std::function<void(int permille)> setPlayPosition; // only acts while playing

@@ -68,6 +68,7 @@ Settings Settings::read(const IniFile &ini)
     s.width = ini.readInteger(kFormat, "Width", d.width);
     s.tabActiveColor = ini.readInteger(kFormat, "TabActiveColor", d.tabActiveColor);
     s.tabActiveFontColor = ini.readInteger(kFormat, "TabActiveFontColor", d.tabActiveFontColor);
+    s.mixer = TMixerSettings::fromIni(ini);
     return s;
 }
 
@@ -97,6 +98,8 @@ void Settings::write(IniFile &ini, Geometry geometry) const
     }
     put(ini, kFormat, "TabActiveColor", tabActiveColor);
     put(ini, kFormat, "TabActiveFontColor", tabActiveFontColor);
+    if (!mixer.write(ini))
+        throw SettingsWriteError("Cannot write the settings file " + ini.path().toStdString());
 }
 
 void Settings::markInitialized(IniFile &ini)

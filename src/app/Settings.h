@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playback/MixerSettings.h"
+
 #include <QString>
 #include <stdexcept>
 
@@ -42,6 +44,8 @@ struct Settings
     int width = 585;
     int tabActiveColor = 0xC0C0C0;
     int tabActiveFontColor = 0x008000;
+    // [Mixer]
+    TMixerSettings mixer;
 
     // The "None" reset item is checked exactly when none of the four resets is.
     bool noReset() const { return !gmgsReset && !gsgmReset && !gmReset && !gsReset; }

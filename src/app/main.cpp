@@ -7,6 +7,7 @@
 #include "MasterLibrary.h"
 #include "MasterMail.h"
 #include "MasterPlayback.h"
+#include "MasterPrinting.h"
 #include "SignalWatcher.h"
 #include "SingleInstance.h"
 #include "platform/NativePath.h"
@@ -48,6 +49,7 @@ int main(int argc, char **argv)
     MasterArchives archives(master, library, libraryWindow);
     MasterPlayback playback(master, library);
     MasterMail mail(master, library, libraryWindow);
+    MasterPrinting printing(master, library, libraryWindow);
     QObject::connect(&terminationSignals, &SignalWatcher::terminationRequested, &master,
                      &TMasterFrm::forceClose);
     master.show();

@@ -98,7 +98,8 @@ struct TSequencer::Chase
     }
 };
 
-TSequencer::TSequencer(TSequencerSettings settings) : m_settings(std::move(settings))
+TSequencer::TSequencer(TSequencerSettings settings, const TMixerDevice &mixer)
+    : m_settings(std::move(settings)), m_mixer(mixer, kSampleRate)
 {
 }
 
@@ -538,4 +539,5 @@ void TSequencer::renderBlock(float *left, float *right, int frames)
         fluid_synth_process(m_synth, count, 4, fx, 2, out);
         done += count;
     }
+    m_mixer.process(left, right, frames);
 }

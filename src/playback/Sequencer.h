@@ -1,6 +1,8 @@
 #pragma once
 
 #include "playback/AudioSink.h"
+#include "playback/MixerStage.h"
+#include "playback/MixerSystem.h"
 #include "playback/SequencerSettings.h"
 
 #include <cstdint>
@@ -60,7 +62,9 @@ public:
     // Events are sent at the start of the block they fall in: at most 1.5 ms early.
     static constexpr int kDispatchFrames = 64;
 
-    explicit TSequencer(TSequencerSettings settings);
+    // Every block passes through the mixer's stage on its way to whichever sink plays it.
+    explicit TSequencer(TSequencerSettings settings,
+                        const TMixerDevice &mixer = TMixerSystem::instance().mixer(0));
     ~TSequencer() override;
     TSequencer(const TSequencer &) = delete;
     TSequencer &operator=(const TSequencer &) = delete;
@@ -116,6 +120,8 @@ private:
     fluid_settings_t *m_fluidSettings = nullptr;
     fluid_synth_t *m_synth = nullptr;
     std::unique_ptr<TAudioSink> m_sink;
+    // The audio thread's own: the mixer's gains and filters.
+    TMixerStage m_mixer;
     std::string m_outputNotice;
     int m_nextDeviceId = 1;
     int m_deviceId = -1;

@@ -354,9 +354,14 @@ void TMyStringGridView::dropEvent(QDropEvent *event)
     handleDrag(event, event->position().toPoint());
 }
 
+bool TMyStringGridView::isDragSource(const QMimeData *mime) const
+{
+    return mime && mime->data(kSourceGridMime) == m_sourceId;
+}
+
 bool TMyStringGridView::fromThisGrid(const QDropEvent *event) const
 {
-    return event->mimeData() && event->mimeData()->data(kSourceGridMime) == m_sourceId;
+    return isDragSource(event->mimeData());
 }
 
 bool TMyStringGridView::ownReorderDrag(const QDropEvent *event) const

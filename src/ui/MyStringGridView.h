@@ -55,6 +55,8 @@ public:
     DragCursor lastDragCursor() const { return m_dragCursor; }
     // What a drag of the marked rows carries.
     QMimeData *createDragMime() const;
+    // Whether a drag's data came from this grid.
+    bool isDragSource(const QMimeData *mime) const;
 
 signals:
     void gridClick();

@@ -86,8 +86,40 @@ TEST(Processes, TerminationSignalsCloseWithoutAskingAndSaveEverySetting)
                                       "LaunchOnWinStart=1\r\nDisableTempConPI=0\r\n\r\n"
                                       "[Format]\r\nAlbPanelWidth=200\r\nTop=T\r\nLeft=L\r\n"
                                       "Height=400\r\nWidth=585\r\nTabActiveColor=12632256\r\n"
-                                      "TabActiveFontColor=32768\r\n")
+                                      "TabActiveFontColor=32768\r\n\r\n"
+                                      "[Mixer]\r\nMidiLeft=65535\r\nMidiRight=65535\r\n"
+                                      "MidiMute=0\r\nMasterLeft=65535\r\nMasterRight=65535\r\n"
+                                      "MasterMute=0\r\nTreble=32768\r\nBass=32768\r\n")
             << "signal " << signo;
+    }
+}
+
+TEST(Processes, TheMixerSoundsAsItDidWhenTheProgramLastEnded)
+{
+    Install inst;
+    ASSERT_TRUE(inst.ok());
+    const QByteArray mixer = "[Mixer]\r\nMidiLeft=1001\r\nMidiRight=2001\r\nMidiMute=1\r\n"
+                             "MasterLeft=3001\r\nMasterRight=4001\r\nMasterMute=1\r\n"
+                             "Treble=5001\r\nBass=6001\r\n";
+    {
+        QFile f(inst.programFolder() + "Tunevarium.ini");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Setup]\r\nAudioDriver=null\r\n\r\n" + mixer);
+    }
+    // The values go into the program's mixer at start and come out of it at the end: a
+    // program that did not set its mixer from them would write the mixer's defaults.
+    for (int run = 1; run <= 2; ++run) {
+        Watched app(inst.start({}));
+        ASSERT_TRUE(app.waitFor(kReady));
+        QProcess plugIn;
+        plugIn.setProcessEnvironment(inst.environment());
+        plugIn.start(inst.builtTool("tools/tvplugin/tvplugin"), {"show-mixer"});
+        ASSERT_TRUE(plugIn.waitForFinished(10000));
+        EXPECT_EQ(plugIn.exitCode(), 0);
+        ASSERT_TRUE(app.endsWith(SIGTERM));
+        const QByteArray text = inst.settingsText();
+        EXPECT_TRUE(text.contains("\r\n" + mixer + "\r\n")) << "run " << run << ":\n"
+                                                            << text.toStdString();
     }
 }
 

@@ -21,31 +21,41 @@ void writeAll(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-const QByteArray kDefaultSetupAndFormat = "[Setup]\r\n"
-                                          "ShowTools=1\r\n"
-                                          "FullScanDone=0\r\n"
-                                          "ShowAllHints=1\r\n"
-                                          "ShowAlbTabs=1\r\n"
-                                          "ShowCatTabs=1\r\n"
-                                          "ConfirmBeforeExit=1\r\n"
-                                          "RemindToScan=1\r\n"
-                                          "AutoLooping=1\r\n"
-                                          "GMGSReset=0\r\n"
-                                          "GSGMReset=0\r\n"
-                                          "GMReset=0\r\n"
-                                          "GSReset=0\r\n"
-                                          "StartNotification=1\r\n"
-                                          "LaunchOnWinStart=1\r\n"
-                                          "DisableTempConPI=0\r\n"
-                                          "\r\n"
-                                          "[Format]\r\n"
-                                          "AlbPanelWidth=200\r\n"
-                                          "Top=100\r\n"
-                                          "Left=100\r\n"
-                                          "Height=400\r\n"
-                                          "Width=585\r\n"
-                                          "TabActiveColor=12632256\r\n"
-                                          "TabActiveFontColor=32768\r\n";
+const QByteArray kDefaultSettings = "[Setup]\r\n"
+                                    "ShowTools=1\r\n"
+                                    "FullScanDone=0\r\n"
+                                    "ShowAllHints=1\r\n"
+                                    "ShowAlbTabs=1\r\n"
+                                    "ShowCatTabs=1\r\n"
+                                    "ConfirmBeforeExit=1\r\n"
+                                    "RemindToScan=1\r\n"
+                                    "AutoLooping=1\r\n"
+                                    "GMGSReset=0\r\n"
+                                    "GSGMReset=0\r\n"
+                                    "GMReset=0\r\n"
+                                    "GSReset=0\r\n"
+                                    "StartNotification=1\r\n"
+                                    "LaunchOnWinStart=1\r\n"
+                                    "DisableTempConPI=0\r\n"
+                                    "\r\n"
+                                    "[Format]\r\n"
+                                    "AlbPanelWidth=200\r\n"
+                                    "Top=100\r\n"
+                                    "Left=100\r\n"
+                                    "Height=400\r\n"
+                                    "Width=585\r\n"
+                                    "TabActiveColor=12632256\r\n"
+                                    "TabActiveFontColor=32768\r\n"
+                                    "\r\n"
+                                    "[Mixer]\r\n"
+                                    "MidiLeft=65535\r\n"
+                                    "MidiRight=65535\r\n"
+                                    "MidiMute=0\r\n"
+                                    "MasterLeft=65535\r\n"
+                                    "MasterRight=65535\r\n"
+                                    "MasterMute=0\r\n"
+                                    "Treble=32768\r\n"
+                                    "Bass=32768\r\n";
 
 } // namespace
 
@@ -85,7 +95,7 @@ TEST(Settings, DefaultsAreWrittenInTheFixedOrder)
     Settings::markInitialized(ini);
     Settings().write(ini, Settings::Geometry::Write);
     EXPECT_EQ(readAll(ini.path()),
-              "[Initialization]\r\nInitialization=1\r\n\r\n" + kDefaultSetupAndFormat);
+              "[Initialization]\r\nInitialization=1\r\n\r\n" + kDefaultSettings);
 }
 
 TEST(Settings, EdgesBelowFiveReadAsTen)

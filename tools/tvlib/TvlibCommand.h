@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 // What every tvlib command receives: the library folder (ends with '/') and the words after the
 // command name. A command prints its results on stdout, its complaints on stderr, and answers
@@ -27,6 +29,11 @@ int cmdDelete(const TvlibArgs &args);
 int cmdPack(const TvlibArgs &args);
 int cmdDuration(const TvlibArgs &args);
 int cmdImport(const TvlibArgs &args);
+int cmdPrint(const TvlibArgs &args);
 int cmdArchive(const TvlibArgs &args);
 int cmdExport(const TvlibArgs &args);
 int cmdMail(const TvlibArgs &args);
+
+// The application object for the command line: a GUI application (on the offscreen platform
+// unless one is chosen) for commands that lay text out in fonts, print; else a core one.
+std::unique_ptr<QCoreApplication> makeTvlibApplication(int &argc, char **argv);

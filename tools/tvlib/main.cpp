@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -26,6 +27,11 @@ const TvlibCommand kCommands[] = {
      "                       import MIDI files and ZIP archives; per file: status, a tab, the "
      "path",
      cmdImport},
+    {"print",
+     "print --pdf OUT.pdf [--category NAME | --album NAME] [--columns cat,art,tit,dur,orig,date]\n"
+     "                       [--landscape] [--title TEXT]   print a report of titles into a PDF "
+     "file",
+     cmdPrint},
     {"archive",
      "archive ARCHIVE.zip [KEY...]\n"
      "                       write titles (all when no key is given) into a ZIP archive; an "
@@ -56,7 +62,7 @@ int usage(FILE *to)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = makeTvlibApplication(argc, argv);
     // File names keep their bytes: they need not be UTF-8.
     QStringList words = nativepath::arguments(argc, argv);
     TvlibArgs args;
