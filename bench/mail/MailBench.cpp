@@ -37,7 +37,7 @@ public:
 // A MIDI-like file: a header, then note events with some variety, so it packs like a title.
 QByteArray titleBytes(int seed, int size)
 {
-    QRandomGenerator random(quint32(seed));
+    QRandomGenerator random{quint32(seed)};
     QByteArray b("MThd\0\0\0\x06\0\x01\0\x02\x01\xe0MTrk", 18);
     while (b.size() < size) {
         b += char(random.bounded(0, 40));
