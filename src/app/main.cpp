@@ -1,5 +1,6 @@
 #include "AppConstants.h"
 #include "HandOver.h"
+#include "LibraryEditing.h"
 #include "LibraryWindow.h"
 #include "MasterAcquisition.h"
 #include "MasterArchives.h"
@@ -50,6 +51,7 @@ int main(int argc, char **argv)
     MasterPlayback playback(master, library);
     MasterMail mail(master, library, libraryWindow);
     MasterPrinting printing(master, library, libraryWindow);
+    LibraryEditing editing(master, library, libraryWindow);
     QObject::connect(&terminationSignals, &SignalWatcher::terminationRequested, &master,
                      &TMasterFrm::forceClose);
     master.show();
