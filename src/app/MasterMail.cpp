@@ -1,58 +1,20 @@
 #include "MasterMail.h"
 
+#include "CommandRow.h"
+#include "LibraryDrag.h"
 #include "LibraryWindow.h"
 #include "MailForm.h"
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
 #include "ui/ExtListView.h"
-#include "ui/ExtPageControl.h"
 #include "ui/Hint.h"
-#include "ui/MyStringGridView.h"
 
 #include <QApplication>
-#include <QBoxLayout>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QProgressBar>
 #include <QToolButton>
-#include <QWhatsThis>
 
 namespace {
-
-const QString kMailHint = QStringLiteral("Mail|Drop titles here to mail them");
-
-// The command row's buttons from left to right; MailTitle goes before the first of them that
-// stands right of it.
-const char *const kCommandRow[] = {"EditCat",     "MailTitle", "Archive",
-                                   "ExportTitle", "PrintCat",  "TrashCat"};
-
-int rowPosition(const QString &name)
-{
-    for (int i = 0; i < int(std::size(kCommandRow)); ++i) {
-        if (name == QLatin1String(kCommandRow[i]))
-            return i;
-    }
-    return -1;
-}
-
-void insertCommandButton(QWidget *panel, QToolButton *button)
-{
-    auto *layout = qobject_cast<QBoxLayout *>(panel->layout());
-    if (!layout)
-        return;
-    const int own = rowPosition(button->objectName());
-    int at = layout->count();
-    for (int i = 0; i < layout->count(); ++i) {
-        QWidget *w = layout->itemAt(i)->widget();
-        if (w && rowPosition(w->objectName()) > own) {
-            at = i;
-            break;
-        }
-    }
-    layout->insertWidget(at, button);
-}
 
 QStringList keysOf(TMyStringGrid *grid)
 {
@@ -65,20 +27,26 @@ QStringList keysOf(TMyStringGrid *grid)
 } // namespace
 
 MasterMail::MasterMail(TMasterFrm &master, MasterLibrary &library, LibraryWindow &libraryWindow)
-    : m_master(master), m_library(library), m_libraryWindow(libraryWindow), m_password(&master)
+    : m_master(master), m_library(library), m_libraryWindow(libraryWindow), m_password(&master),
+      m_hooks(master.seams())
 {
-    MailTitle = new QToolButton(master.CommandPanel);
-    MailTitle->setObjectName(QStringLiteral("MailTitle"));
-    MailTitle->setText(tr("Mail"));
-    MailTitle->setAcceptDrops(true);
-    setHint(MailTitle, kMailHint);
-    insertCommandButton(master.CommandPanel, MailTitle);
-    MailTitle->installEventFilter(this);
-    // The button is meant to be dropped on: a click shows its help.
-    connect(MailTitle, &QToolButton::clicked, this, [this] {
-        QWhatsThis::showText(MailTitle->mapToGlobal(MailTitle->rect().center()),
-                             MailTitle->whatsThis(), MailTitle);
+    m_hooks.set(&MasterSeams::mailTitle,
+                [this](qint32 key) { MailTitles({QString::number(key)}); });
+    m_hooks.set(&MasterSeams::closeMail, [this] {
+        if (!m_form)
+            return false;
+        m_form->msSMTP1.Cancel();
+        m_form->hide();
+        return true;
     });
+
+    // The drag filled the work list when it started; a click shows the button's help.
+    MailTitle = libraryWindow.commandRow().MailTitle;
+    MailTitle->setEnabled(true);
+    setHint(MailTitle, QStringLiteral("Mail|Drop titles, a category or an album here to mail them"),
+            1102);
+    new TitleDropTarget(MailTitle, TitleDropTarget::allKinds(),
+                        [this](const LibraryDrag &) { MailTitles(m_libraryWindow.workList()); });
 
     LibraryMenus &m = libraryWindow.menus();
     const std::pair<QAction *, void (MasterMail::*)()> commands[] = {
@@ -91,23 +59,9 @@ MasterMail::MasterMail(TMasterFrm &master, MasterLibrary &library, LibraryWindow
         {m.Mail3, &MasterMail::Mail3Click}};
     for (const auto &[item, handler] : commands)
         connect(item, &QAction::triggered, this, handler);
-
-    MasterSeams &seams = master.seams();
-    seams.mailTitle = [this](qint32 key) { MailTitles({QString::number(key)}); };
-    seams.closeMail = [this] {
-        if (!m_form)
-            return false;
-        m_form->msSMTP1.Cancel();
-        m_form->hide();
-        return true;
-    };
 }
 
-MasterMail::~MasterMail()
-{
-    m_master.seams().mailTitle = nullptr;
-    m_master.seams().closeMail = nullptr;
-}
+MasterMail::~MasterMail() = default;
 
 TMailForm &MasterMail::mailForm()
 {
@@ -224,65 +178,4 @@ void MasterMail::Mail3Click()
     m_libraryWindow.collectWorkList();
     MailTitles(m_libraryWindow.albumsActive() ? m_libraryWindow.albumSelection()
                                               : m_libraryWindow.categorySelection());
-}
-
-// The drags of the title grids and of the album list, as the Archive button takes them.
-QStringList MasterMail::droppedKeys(const QDropEvent *event) const
-{
-    const QMimeData *mime = event->mimeData();
-    if (!mime)
-        return {};
-    const auto lines = [&](const char *type) {
-        return QString::fromUtf8(mime->data(QString::fromLatin1(type)))
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    };
-    if (mime->hasFormat(QString::fromLatin1(TMyStringGridView::kTitleKeysMime)) &&
-        mime->hasFormat(QString::fromLatin1(TMyStringGridView::kSourceGridMime)))
-        return lines(TMyStringGridView::kTitleKeysMime);
-    TExtListView *list = m_libraryWindow.tabs().AllAlbLV;
-    auto *source = qobject_cast<QWidget *>(event->source());
-    if (source && (source == list || list->isAncestorOf(source)) &&
-        mime->hasFormat(QString::fromLatin1(TExtListView::kItemTagsMime))) {
-        QStringList keys;
-        for (const QString &tag : lines(TExtListView::kItemTagsMime))
-            keys += albumKeys(tag.toInt());
-        return keys;
-    }
-    return {};
-}
-
-bool MasterMail::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != MailTitle)
-        return QObject::eventFilter(watched, event);
-    const bool busy = m_loading || (m_form && m_form->transferring());
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (!busy && !droppedKeys(drag).isEmpty()) {
-            drag->setDropAction(Qt::CopyAction);
-            drag->accept();
-        } else {
-            drag->ignore();
-        }
-        return true;
-    }
-    case QEvent::Drop: {
-        auto *drop = static_cast<QDropEvent *>(event);
-        const QStringList keys = droppedKeys(drop);
-        if (busy || keys.isEmpty()) {
-            drop->ignore();
-            return true;
-        }
-        drop->setDropAction(Qt::CopyAction);
-        drop->accept();
-        // The drag finishes first; the mail window opens once it has.
-        QMetaObject::invokeMethod(
-            this, [this, keys] { MailTitles(keys); }, Qt::QueuedConnection);
-        return true;
-    }
-    default:
-        return QObject::eventFilter(watched, event);
-    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MailPassword.h"
+#include "SeamHooks.h"
 
 #include <QObject>
 #include <QStringList>
@@ -8,7 +9,6 @@
 
 class LibraryWindow;
 class MasterLibrary;
-class QDropEvent;
 class QToolButton;
 class TMailForm;
 class TMasterFrm;
@@ -32,6 +32,7 @@ public:
     bool hasMailForm() const { return m_form != nullptr; }
     MailPassword &password() { return m_password; }
 
+    // The command row's Mail button; titles, tabs and albums dropped on it are mailed.
     QToolButton *MailTitle = nullptr;
 
     void Titlesselected4Click();
@@ -42,11 +43,7 @@ public:
     void Allalbums2Click();
     void Mail3Click();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    QStringList droppedKeys(const QDropEvent *event) const;
     QStringList albumKeys(int albumKey) const;
 
     TMasterFrm &m_master;
@@ -55,4 +52,5 @@ private:
     std::unique_ptr<TMailForm> m_form;
     MailPassword m_password;
     bool m_loading = false;
+    SeamHooks m_hooks; // last: cleared first
 };

@@ -1,6 +1,9 @@
 #include "DialogAnswer.h"
 #include "OwnProgramFolderTest.h"
 #include "acquisition/ImportTestSupport.h"
+#include "app/CommandRow.h"
+#include "app/LibraryDrag.h"
+#include "app/LibraryEditing.h"
 #include "app/LibraryWindow.h"
 #include "app/MailForm.h"
 #include "app/MasterAcquisition.h"
@@ -11,6 +14,7 @@
 #include "mail/SmtpTestServer.h"
 #include "platform/IniFile.h"
 #include "ui/ExtListView.h"
+#include "ui/ExtPageControl.h"
 #include "ui/MyStringGridView.h"
 #include "zip/ZipTestSupport.h"
 
@@ -24,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSslCertificate>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -31,8 +36,8 @@
 
 namespace {
 
-// The main window with its library, library window, import and mail commands on a program
-// folder of its own, started, with three titles: "One", "Two" and another "One".
+// The main window with its library, library window, import, mail and editing commands on a
+// program folder of its own, started, with three titles: "One", "Two" and another "One".
 class MailWindowTest : public OwnProgramFolderTest
 {
 protected:
@@ -46,6 +51,7 @@ protected:
         m_libraryWindow = std::make_unique<LibraryWindow>(*m_master, *m_library);
         m_acquisition = std::make_unique<MasterAcquisition>(*m_master, *m_library);
         m_mail = std::make_unique<MasterMail>(*m_master, *m_library, *m_libraryWindow);
+        m_editing = std::make_unique<LibraryEditing>(*m_master, *m_library, *m_libraryWindow);
         QSignalSpy done(m_master.get(), &TMasterFrm::startupFinished);
         m_master->show();
         ASSERT_TRUE(done.wait(5000));
@@ -64,6 +70,7 @@ protected:
         if (m_master)
             m_master->forceClose();
         QTest::qWait(50);
+        m_editing.reset();
         m_mail.reset();
         m_acquisition.reset();
         m_libraryWindow.reset();
@@ -87,6 +94,7 @@ protected:
     std::unique_ptr<LibraryWindow> m_libraryWindow;
     std::unique_ptr<MasterAcquisition> m_acquisition;
     std::unique_ptr<MasterMail> m_mail;
+    std::unique_ptr<LibraryEditing> m_editing;
 };
 
 } // namespace
@@ -172,16 +180,35 @@ TEST_F(MailWindowTest, VerbDropsAndEmptySelections)
     m_libraryWindow->menus().Allalbums2->trigger();
     EXPECT_FALSE(m_mail->hasMailForm());
 
-    // Titles dragged from a grid and dropped on the Mail button.
-    QMimeData mime;
-    mime.setData(TMyStringGridView::kTitleKeysMime, "1\n2");
-    mime.setData(TMyStringGridView::kSourceGridMime, "grid-1");
-    QWidget *button = m_mail->MailTitle;
+    // A marked row enables the mail items, which mail the selection.
+    LibraryTabs &tabs = m_libraryWindow->tabs();
+    QTabBar *bar = tabs.Categories->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    TMyStringGridView *view = tabs.activeCategoryView();
+    ASSERT_TRUE(view);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(0, 1)).center());
+    m_libraryWindow->CategoriesChange();
+    LibraryMenus &m = m_libraryWindow->menus();
+    for (QAction *item : {m.Titlesselected4, m.Allcategories1, m.Mail3})
+        EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
+    m.Mail3->trigger();
+    ASSERT_TRUE(m_mail->hasMailForm());
+    EXPECT_EQ(m_mail->mailForm().ListView1->count(), 1);
+
+    // The Mail button of the command row takes every library drag; the drag's start filled the
+    // work list.
+    QToolButton *button = m_libraryWindow->commandRow().MailTitle;
+    ASSERT_EQ(m_mail->MailTitle, button);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->toolTip(), "Mail");
+    m_libraryWindow->setWorkList({"1", "2"});
+    std::unique_ptr<QMimeData> mime(librarydrag::tabMime(LibraryDragKind::CategoryTab, 0));
     const QPoint at = button->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(button, &enter);
     ASSERT_TRUE(enter.isAccepted());
-    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(button, &drop);
     ASSERT_TRUE(drop.isAccepted());
     QTest::qWait(20);

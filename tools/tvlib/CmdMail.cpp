@@ -55,16 +55,17 @@ QString parse(const QStringList &words, MailOptions &o)
             o.encoding = MessageEncoding::UUCode;
         else if (w == QLatin1String("--charset")) {
             QString set;
-            ok = value(set) &&
-                 (set == QLatin1String("us-ascii") || set == QLatin1String("iso-8859-1"));
+            ok = value(set);
+            if (ok && set != QLatin1String("us-ascii") && set != QLatin1String("iso-8859-1"))
+                return QStringLiteral("mail: --charset takes us-ascii or iso-8859-1");
             o.charSet = set == QLatin1String("iso-8859-1") ? MessageCharSet::Iso8859_1
                                                            : MessageCharSet::UsAscii;
         } else if (w.startsWith(QLatin1String("--")))
-            return QStringLiteral("unknown option ") + w;
+            return QStringLiteral("mail does not know ") + w;
         else
             o.keys << w;
         if (!ok)
-            return QStringLiteral("option ") + w + QStringLiteral(" needs a value");
+            return QStringLiteral("mail: ") + w + QStringLiteral(" needs a value");
     }
     if (o.server.isEmpty() || o.from.isEmpty() || o.to.isEmpty())
         return QStringLiteral("mail needs --server, --from and --to");

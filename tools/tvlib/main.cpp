@@ -23,7 +23,7 @@ const TvlibCommand kCommands[] = {
     {"duration", "duration FILE...     per file: kind, whole seconds and path, tab-separated",
      cmdDuration},
     {"import",
-     "import [--category NAME] [--artist \"Last, First\"] [--no-duplicates] FILE...\n"
+     "import [--category NAME] [--artist \"Last, First\"] [--no-duplicates] FILE|DIR...\n"
      "                       import MIDI files and ZIP archives; per file: status, a tab, the "
      "path",
      cmdImport},
@@ -48,6 +48,11 @@ const TvlibCommand kCommands[] = {
      "                       mail titles as one compressed archive (or as MIDI files); prints "
      "the status",
      cmdMail},
+    {"scan",
+     "scan [--category NAME] [--artist \"Last, First\"] [--no-duplicates] DIR...\n"
+     "                       walk folders for MIDI files and import them; per file: status, a "
+     "tab, the path; then a summary line",
+     cmdScan},
 };
 
 int usage(FILE *to)
