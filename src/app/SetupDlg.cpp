@@ -11,9 +11,12 @@ TSetupDlg::TSetupDlg(QWidget *parent) : QDialog(parent)
     setWindowTitle(tr("Setup"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     auto *form = new QFormLayout(this);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     const auto edit = [&](const char *name, const QString &label) {
         auto *e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
+        // Room for a server name or an address without scrolling.
+        e->setMinimumWidth(e->fontMetrics().averageCharWidth() * 32);
         form->addRow(label, e);
         return e;
     };
