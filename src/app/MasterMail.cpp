@@ -81,8 +81,12 @@ void MasterMail::MailTitles(const QStringList &keys)
     if (keys.isEmpty() || m_loading)
         return;
     TMailForm &form = mailForm();
-    if (form.transferring())
+    if (form.transferring()) {
+        // The message on its way keeps its attachments; the window shows why nothing happened.
+        form.show();
+        form.raise();
         return;
+    }
     m_loading = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool menus = m_master.menuBar()->isEnabled();

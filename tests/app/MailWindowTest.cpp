@@ -158,14 +158,19 @@ TEST_F(MailWindowTest, ClosingIsRefusedDuringATransferUntilCancel)
     form.ToEdit->setText("bob@y.org");
     DialogAnswer refused(TMessageDialog::Ok);
     bool stillShown = false;
+    bool keptAttachments = false;
     QTimer::singleShot(300, &form, [&] { form.close(); });
     QTimer::singleShot(600, &form, [&] {
         stillShown = form.isVisible() && form.transferring() && !form.SendButton->isEnabled();
+        // A mailing asked for meanwhile leaves the files on their way alone.
+        m_mail->MailTitles({"1", "3"});
+        keptAttachments = form.ListView1->count() == 1;
         QTest::mouseClick(form.CancelButton, Qt::LeftButton);
     });
     QTest::mouseClick(form.SendButton, Qt::LeftButton);
     EXPECT_EQ(refused.text(), "Transfer in Progress.  Click Cancel button first.");
     EXPECT_TRUE(stillShown);
+    EXPECT_TRUE(keptAttachments);
     EXPECT_EQ(form.statusText(0), "Operation has been canceled");
     EXPECT_EQ(form.statusText(1), "Connection closed");
     EXPECT_TRUE(form.isVisible());
