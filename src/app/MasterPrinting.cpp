@@ -29,7 +29,7 @@ QStringList allKeys(const TMyStringGrid *grid)
 {
     QStringList keys;
     if (grid)
-        grid->AllKeys(keys);
+        grid->ShownKeys(keys);
     return keys;
 }
 

@@ -773,6 +773,7 @@ void TMyStringGrid::CopyRowsFrom(const TMyStringGrid &source, const std::vector<
     BeginUpdate();
     m_rows.clear();
     m_byKey.clear();
+    m_byKey.reserve(qsizetype(copies.size()));
     insertRows(1, std::move(copies));
     if (m_rows.empty())
         m_rows.resize(1);

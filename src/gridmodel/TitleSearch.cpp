@@ -1,16 +1,11 @@
 #include "gridmodel/TitleSearch.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-bool isAscii(QByteArrayView bytes)
-{
-    return std::all_of(bytes.begin(), bytes.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 // Line feeds end entries and tabs part fields: inside a text they count as blanks.
 char foldedAscii(char c)
@@ -20,14 +15,58 @@ char foldedAscii(char c)
     return c == '\n' || c == '\t' ? ' ' : c;
 }
 
+// Folding works code point by code point (decomposition, dropping marks and case folding do
+// not look at neighbours), so the folded form of each code point is computed once.
+const QByteArray &foldedCodePoint(char32_t cp)
+{
+    static constexpr char32_t kTableSize = 0x800; // every two-byte UTF-8 sequence
+    thread_local std::vector<QByteArray> table;
+    thread_local QHash<char32_t, QByteArray> others;
+    if (cp < kTableSize) {
+        if (table.empty()) {
+            table.resize(kTableSize);
+            for (char32_t c = 0; c < kTableSize; ++c)
+                table[c] = TTitleSearch::fold(QString::fromUcs4(&c, 1));
+        }
+        return table[cp];
+    }
+    auto it = others.find(cp);
+    if (it == others.end())
+        it = others.insert(cp, TTitleSearch::fold(QString::fromUcs4(&cp, 1)));
+    return *it;
+}
+
+// The length of the UTF-8 sequence at `lead`, 0 when it is none (the texts are valid UTF-8,
+// so that stays a safeguard).
+int sequenceLength(unsigned char lead)
+{
+    if (lead >= 0xF0 && lead < 0xF8)
+        return 4;
+    if (lead >= 0xE0)
+        return lead < 0xF0 ? 3 : 0;
+    return lead >= 0xC0 ? 2 : 0;
+}
+
 void appendFolded(QByteArray &out, QByteArrayView utf8)
 {
-    if (isAscii(utf8)) {
-        for (char c : utf8)
-            out.append(foldedAscii(c));
-        return;
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    const auto *end = p + utf8.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            out.append(foldedAscii(char(*p++)));
+            continue;
+        }
+        const int length = sequenceLength(*p);
+        if (length == 0 || end - p < length) {
+            out.append(char(*p++));
+            continue;
+        }
+        char32_t cp = *p & (0x7F >> length);
+        for (int i = 1; i < length; ++i)
+            cp = (cp << 6) | (p[i] & 0x3F);
+        out += foldedCodePoint(cp);
+        p += length;
     }
-    out += TTitleSearch::fold(QString::fromUtf8(utf8));
 }
 
 bool contains(QByteArrayView haystack, const QByteArray &word)
@@ -176,7 +215,12 @@ void TTitleSearch::refresh()
         emit resultsChanged();
         return;
     }
-    m_matches = matchWords(m_words);
+    const bool sourceAsBefore = !m_stale && source.shownRows() == &m_results;
+    std::vector<int> matches = matchWords(m_words);
+    // A longer word often keeps the same rows: the grid shown stays as it is.
+    if (sourceAsBefore && matches == m_matches)
+        return;
+    m_matches = std::move(matches);
 
     if (m_results.ColCount() != source.ColCount()) {
         QStringList captions;

@@ -155,6 +155,13 @@ public:
 
     static constexpr int kTimerInterval = 100;
 
+signals:
+    // After the transport controls' state was worked out again (a title started, paused,
+    // stopped, the program changed).
+    void buttonsUpdated();
+    // After the display's values were refreshed (every timer tick, a title renamed).
+    void displayUpdated();
+
 private:
     TProgramHost host();
     // Pumps events until accept answers true, the application closes, or the time is up.

@@ -35,6 +35,8 @@ void fill(TMyStringGrid &grid)
     grid.AddTitle(title(3, "Gymnopédie No. 1", "Érik Satie", "Piano", "/music/gym.mid", 200));
     grid.AddTitle(title(4, "Take Five", "Dave Brubeck", "JAZZ", "/jazz/ÇA VA.mid", 320));
     grid.AddTitle(title(5, "Straße", "Ödön Lieder", "Volksmusik", "/music/strasse.mid", 90));
+    grid.AddTitle(
+        title(6, "Ｓｏｎｇ ΣΟΦΊΑ", "東京 Café", "Welt", "/music/e\u0301te\u0301.mid", 10));
 }
 
 QList<int> keysOf(const TMyStringGrid &grid)
@@ -78,6 +80,9 @@ TEST(TitleSearch, QueriesMatchEveryWordInAnyField)
         {"zzz", {}},             // no match
         {"Elise\tgym", {}},      // a word never spans two titles
         {"mid\nfive", {4}},
+        {"song σοφια", {6}}, // full-width letters, Greek with a tonos
+        {"東京 cafe", {6}},
+        {"ete", {6}}, // combining accents in the stored text
     };
     for (const auto &c : cases) {
         search.setQuery(QString::fromUtf8(c.query));
@@ -97,13 +102,13 @@ TEST(TitleSearch, BlankQueryShowsEveryRow)
     grid.ShownKeys(keys);
     EXPECT_EQ(keys, QStringList{"3"});
     EXPECT_EQ(search.shownSeconds(), 200);
-    EXPECT_EQ(search.totalCount(), 5);
+    EXPECT_EQ(search.totalCount(), 6);
 
     search.setQuery("   ");
     EXPECT_FALSE(search.isActive());
     EXPECT_EQ(grid.shownRows(), &grid);
     grid.ShownKeys(keys);
-    EXPECT_EQ(keys, (QStringList{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(keys, (QStringList{"1", "2", "3", "4", "5", "6"}));
 }
 
 TEST(TitleSearch, ChangesOfTheSourceRunTheSearchAgainOnce)
@@ -115,7 +120,7 @@ TEST(TitleSearch, ChangesOfTheSourceRunTheSearchAgainOnce)
     search.results().SetSelected(2, true); // "Mondscheinsonate" marked
     QSignalSpy refreshed(&search, &TTitleSearch::resultsChanged);
 
-    grid.AddTitle(title(6, "Eroica", "Beethoven", "Klassik", "/music/eroica.mid", 900));
+    grid.AddTitle(title(7, "Eroica", "Beethoven", "Klassik", "/music/eroica.mid", 900));
     grid.DeleteRowByKey(1);
     TitleRec renamed = title(3, "Gymnopédie", "Beethoven?", "Piano", "/music/gym.mid", 200);
     grid.ReplaceTitle(renamed, Resort::No);
@@ -123,7 +128,7 @@ TEST(TitleSearch, ChangesOfTheSourceRunTheSearchAgainOnce)
     QCoreApplication::processEvents();
 
     EXPECT_EQ(refreshed.count(), 1);
-    EXPECT_EQ(keysOf(search.results()), (QList<int>{2, 3, 6}));
+    EXPECT_EQ(keysOf(search.results()), (QList<int>{2, 3, 7}));
     QStringList marked;
     search.results().SelectedKeys(marked);
     EXPECT_EQ(marked, QStringList{"2"});
