@@ -4,6 +4,7 @@
 #include "MasterFrm.h"
 #include "gridmodel/TitleSearch.h"
 #include "lists/Totals.h"
+#include "ui/ExtPageControl.h"
 #include "ui/Hint.h"
 #include "ui/MyStringGridView.h"
 
@@ -71,8 +72,11 @@ QuickSearch::QuickSearch(TMasterFrm &master, LibraryWindow &window) : m_window(w
 
 QuickSearch::~QuickSearch()
 {
-    stopSearch(m_categories);
-    stopSearch(m_albums);
+    for (SideState *s : {&m_categories, &m_albums}) {
+        stopSearch(*s);
+        delete s->box;
+    }
+    delete m_find;
 }
 
 TMyStringGridView *QuickSearch::activeView(Side side) const
@@ -114,7 +118,7 @@ void QuickSearch::follow(Side side)
     s.row->addWidget(s.box);
     s.box->show();
     // A page being deleted takes the box back to safety first.
-    connect(view, &QObject::destroyed, s.box, [this, side] {
+    connect(view, &QObject::destroyed, this, [this, side] {
         SideState &gone = state(side);
         if (gone.view)
             return;

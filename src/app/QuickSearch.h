@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -8,7 +9,6 @@
 class LibraryWindow;
 class QAction;
 class QHBoxLayout;
-class QLineEdit;
 class TMasterFrm;
 class TMyStringGridView;
 class TTitleSearch;
@@ -41,7 +41,8 @@ protected:
 private:
     struct SideState
     {
-        QLineEdit *box = nullptr;
+        // In a strip of the window while the search lives; a page deleted never takes it.
+        QPointer<QLineEdit> box;
         QPointer<TMyStringGridView> view;
         QPointer<QHBoxLayout> row; // where the box sits
         std::unique_ptr<TTitleSearch> search;

@@ -201,10 +201,12 @@ TEST_F(MprisTest, PlayerctlSeesAndDrivesThePlayer)
     QTest::qWait(500);
 
     EXPECT_EQ(playerctl({"status"}), "Playing");
-    EXPECT_EQ(playerctl({"metadata", "--format",
-                         "{{mpris:trackid}}|{{xesam:title}}|{{xesam:artist}}|{{xesam:album}}|"
-                         "{{mpris:length}}"}),
-              "/org/mpris/MediaPlayer2/tunevarium/title/1|Song 1|Ann Player|Jigs|10000000");
+    EXPECT_EQ(
+        playerctl({"metadata", "--format",
+                   "{{mpris:trackid}}|{{xesam:title}}|{{xesam:artist}}|{{xesam:album}}|"
+                   "{{mpris:length}}"}),
+        // playerctl quotes object paths.
+        QString("'/org/mpris/MediaPlayer2/tunevarium/title/1'|Song 1|Ann Player|Jigs|10000000"));
 
     playerctl({"play-pause"});
     EXPECT_EQ(player.midi().mode(), mmPaused);
