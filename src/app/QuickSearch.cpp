@@ -15,10 +15,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <algorithm>
 
 namespace {
 
 constexpr int kBoxWidth = 150;
+constexpr int kMinBoxWidth = 50;
+
+// The panels may be dragged down to 140 pixels: the box takes a third of its page at most, so
+// that the totals caption beside it stays readable.
+void fitBox(QLineEdit *box)
+{
+    if (const QWidget *page = box->parentWidget())
+        box->setMaximumWidth(std::clamp(page->width() / 3, kMinBoxWidth, kBoxWidth));
+}
 
 QLineEdit *makeBox(const char *name, QWidget *parent)
 {
@@ -27,9 +37,7 @@ QLineEdit *makeBox(const char *name, QWidget *parent)
     box->setPlaceholderText(QStringLiteral("Search"));
     box->setClearButtonEnabled(true);
     box->setFixedHeight(LibraryTabs::kStripHeight);
-    // The panels may be dragged down to 140 pixels: the box gives way to the caption.
-    box->setMaximumWidth(kBoxWidth);
-    box->setMinimumWidth(40);
+    box->setMinimumWidth(kMinBoxWidth);
     box->hide();
     setHint(box, QStringLiteral("Find titles|Every word typed must occur in the title, artist, "
                                 "category or origin (Ctrl+F, Escape clears)"));
@@ -116,6 +124,8 @@ void QuickSearch::follow(Side side)
         return;
     }
     s.row->addWidget(s.box);
+    s.box->parentWidget()->installEventFilter(this);
+    fitBox(s.box);
     s.box->show();
     // A page being deleted takes the box back to safety first.
     connect(view, &QObject::destroyed, this, [this, side] {
@@ -187,6 +197,11 @@ void QuickSearch::captionSet(TMyStringGridView *view)
 
 bool QuickSearch::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Resize) {
+        for (const SideState *s : {&m_categories, &m_albums})
+            if (s->box && watched == s->box->parentWidget())
+                fitBox(s->box);
+    }
     if (event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent *>(event)->key();
