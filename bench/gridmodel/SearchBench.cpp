@@ -78,14 +78,18 @@ void BM_Match(benchmark::State &state)
 }
 BENCHMARK(BM_Match)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
-// One keystroke as the window sees it: the match and the grid of matches filled.
+// One keystroke as the window sees it: the match and the grid of matches filled. The box is
+// cleared before each, so that the grid is filled every time (a keystroke that keeps the same
+// matches leaves the grid as it is and costs the match alone).
 void BM_Keystroke(benchmark::State &state)
 {
     TTitleSearch search(library());
     const QString query = QString::fromUtf8(kQueries[state.range(0)]);
     search.match(query);
-    for (auto _ : state)
+    for (auto _ : state) {
+        search.setQuery(QString());
         search.setQuery(query);
+    }
     state.SetLabel(kQueries[state.range(0)]);
     state.counters["shown"] = search.shownCount();
 }
