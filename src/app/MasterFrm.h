@@ -129,6 +129,7 @@ public:
     QAction *Remindtoscan1 = nullptr;
     QAction *Hintlevel1 = nullptr;
     QAction *Looping1 = nullptr;
+    QAction *StartNotification1 = nullptr;
     QAction *GMGS1 = nullptr;
     QAction *GSGM1 = nullptr;
     QAction *GM1 = nullptr;

@@ -34,6 +34,8 @@ struct Settings
     bool gsgmReset = false;
     bool gmReset = false;
     bool gsReset = false;
+    // Whether a desktop notification names each title as it starts.
+    bool startNotification = false;
     bool launchOnWinStart = true;
     bool disableTempConPI = false;
     // [Format]

@@ -116,6 +116,8 @@ bool TPlayer::PlayFromMasterKey(std::int32_t key)
         m_category = title.category.trimmed();
         m_userStopped = false;
         m_timer.start();
+        if (m_midi.mode() == mmPlaying)
+            emit titleStarted(m_title, m_artist, m_category);
         return true;
     }
     QFile::remove(file);

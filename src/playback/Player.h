@@ -156,6 +156,8 @@ public:
     static constexpr int kTimerInterval = 100;
 
 signals:
+    // A title of the library has started to play.
+    void titleStarted(const QString &title, const QString &artist, const QString &category);
     // After the transport controls' state was worked out again (a title started, paused,
     // stopped, the program changed).
     void buttonsUpdated();

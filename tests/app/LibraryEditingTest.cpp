@@ -707,6 +707,31 @@ TEST_F(LibraryEditingTest, TabsAndTheAlbumListDroppedOnAddBringTheirTitles)
               (QStringList{QString::number(m_jazz[0]), QString::number(m_rock[2])}));
 }
 
+TEST_F(LibraryEditingTest, RowsOfEveryTitleGridDroppedOnAddJoinTheProgram)
+{
+    startProgram();
+    addSmallLibrary();
+    TPlayProgram &program = m_playback->player().program();
+    program.AddToProgramLast({QString::number(m_jazz[1])});
+    program.setCurrentIndex(0);
+    program.setActive(true);
+    QStringList expected{QString::number(m_jazz[1])};
+    const auto dragFrom = [&](TMyStringGridView *view, const QList<int> &keys) {
+        clickGridRow(view, rowOf(view, keys[0]));
+        for (int key : keys.mid(1))
+            clickGridRow(view, rowOf(view, key), Qt::ControlModifier);
+        for (int key : keys)
+            expected << QString::number(key);
+        return dragRows(view, rowOf(view, keys.last()));
+    };
+    EXPECT_TRUE(dropOn(m_frame->Play, *dragFrom(categoryView("Rock"), {m_rock[0], m_rock[2]})));
+    EXPECT_EQ(program.program(), expected) << "a category's own tab";
+    EXPECT_TRUE(dropOn(m_frame->Play, *dragFrom(categoryView(0), {m_jazz[0]})));
+    EXPECT_EQ(program.program(), expected) << "ALL CATEGORIES";
+    EXPECT_TRUE(dropOn(m_frame->Play, *dragFrom(albumView("Road trip"), {m_rock[2]})));
+    EXPECT_EQ(program.program(), expected) << "an album";
+}
+
 TEST_F(LibraryEditingTest, TheCommandRowStandsWhereTheLayoutPutsIt)
 {
     startProgram();
