@@ -120,6 +120,8 @@ MailSettings MailSettings::read(const IniFile &ini)
     m.charSet = ini.readInteger(kSetup, "CharSet", 0);
     m.encoding = ini.readInteger(kSetup, "Encoding", 0);
     m.notification = ini.readBool(kSetup, "Notification", false);
+    m.security = ini.readInteger(kSetup, "Security", 0);
+    m.user = ini.readString(kSetup, "User", QString());
     return m;
 }
 
@@ -133,6 +135,8 @@ void MailSettings::write(IniFile &ini) const
     put(ini, kSetup, "CharSet", charSet);
     put(ini, kSetup, "Encoding", encoding);
     put(ini, kSetup, "Notification", notification);
+    put(ini, kSetup, "Security", security);
+    put(ini, kSetup, "User", user);
 }
 
 SplashPlacement SplashPlacement::read(const IniFile &ini)

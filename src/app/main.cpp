@@ -6,6 +6,7 @@
 #include "MasterArchives.h"
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
+#include "MasterMail.h"
 #include "MasterPlayback.h"
 #include "MasterPrinting.h"
 #include "MasterScans.h"
@@ -59,6 +60,7 @@ int main(int argc, char **argv)
     MasterAcquisition acquisition(master, library);
     MasterArchives archives(master, library, libraryWindow);
     MasterPlayback playback(master, library);
+    MasterMail mail(master, library, libraryWindow);
     MasterPrinting printing(master, library, libraryWindow);
     LibraryEditing editing(master, library, libraryWindow);
     MasterScans scans(master, library, acquisition);
