@@ -12,6 +12,7 @@ packages=(
   python3 python3-mido python3-aiosmtpd python3-numpy midicsv openssl qtkeychain-qt6-dev
   desktop-file-utils xdg-utils binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 python3-pefile
   pulseaudio pulseaudio-utils
+  dbus-daemon dbus-bin playerctl
   openttd-openmsx planetblupi-music-midi abcmidi
 )
 

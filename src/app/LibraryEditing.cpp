@@ -6,6 +6,7 @@
 #include "MasterLibrary.h"
 #include "Renamer.h"
 #include "TuneAdder.h"
+#include "gridmodel/TitleSearch.h"
 #include "ui/DragCursors.h"
 #include "ui/ExtListView.h"
 #include "ui/ExtPageControl.h"
@@ -31,12 +32,14 @@ QString quoted(const QString &text)
     return kQuote + text + kQuote;
 }
 
+// Rows of the album grid; a searched album shows its matches, which name their album rows.
 QList<int> markedRows(const TMyStringGrid &grid)
 {
+    const TTitleSearch *search = TTitleSearch::ofResults(&grid);
     QList<int> rows;
     for (int row = 1; row < grid.RowCount(); ++row)
         if (grid.IsSelected(row))
-            rows << row;
+            rows << (search ? search->sourceRow(row) : row);
     return rows;
 }
 

@@ -565,7 +565,7 @@ void LibraryWindow::Albumselected4Click()
     if (index < 0)
         return;
     QStringList keys;
-    albums.at(index).grid->AllKeys(keys);
+    albums.at(index).grid->ShownKeys(keys);
     play(keys, PlayRequest::Play);
 }
 
@@ -577,7 +577,7 @@ void LibraryWindow::Allalbums5Click()
     for (int row = 0; row < list.count(); ++row) {
         if (TMyStringGrid *grid = m_library.albums().gridOfKey(list.tagAt(row))) {
             QStringList members;
-            grid->AllKeys(members);
+            grid->ShownKeys(members);
             keys += members;
         }
     }
@@ -597,14 +597,14 @@ void LibraryWindow::Activecategory2Click()
     if (!grid)
         return;
     QStringList keys;
-    grid->AllKeys(keys);
+    grid->ShownKeys(keys);
     play(keys, PlayRequest::Play);
 }
 
 void LibraryWindow::Allcategories3Click()
 {
     QStringList keys;
-    m_library.categories().summaryGrid().AllKeys(keys);
+    m_library.categories().summaryGrid().ShownKeys(keys);
     play(keys, PlayRequest::Play);
 }
 

@@ -48,7 +48,7 @@ QStringList keysOf(TMyStringGrid *grid)
 {
     QStringList keys;
     if (grid)
-        grid->AllKeys(keys);
+        grid->ShownKeys(keys);
     return keys;
 }
 

@@ -20,7 +20,7 @@ QStringList keysOf(TMyStringGrid *grid)
 {
     QStringList keys;
     if (grid)
-        grid->AllKeys(keys);
+        grid->ShownKeys(keys);
     return keys;
 }
 

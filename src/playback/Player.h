@@ -158,6 +158,11 @@ public:
 signals:
     // A title of the library has started to play.
     void titleStarted(const QString &title, const QString &artist, const QString &category);
+    // After the transport controls' state was worked out again (a title started, paused,
+    // stopped, the program changed).
+    void buttonsUpdated();
+    // After the display's values were refreshed (every timer tick, a title renamed).
+    void displayUpdated();
 
 private:
     TProgramHost host();

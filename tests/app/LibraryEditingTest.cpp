@@ -6,6 +6,7 @@
 #include "app/MasterFrm.h"
 #include "app/MasterLibrary.h"
 #include "app/MasterPlayback.h"
+#include "app/QuickSearch.h"
 #include "app/Renamer.h"
 #include "app/SplashFrm.h"
 #include "app/TuneAdder.h"
@@ -535,6 +536,25 @@ TEST_F(LibraryEditingTest, TitlesDraggedFromAnAlbumLeaveThatAlbumOnly)
     EXPECT_EQ(albumKeys(m_road), QString::number(m_rock[0]));
     EXPECT_TRUE(live(m_rock[2])) << "still in the library";
     EXPECT_EQ(albumKeys(m_evening), QStringLiteral("%1,%2").arg(m_jazz[0]).arg(m_rock[2]));
+}
+
+TEST_F(LibraryEditingTest, ATitleRemovedFromASearchedAlbumIsTheOneMarked)
+{
+    startProgram();
+    addSmallLibrary();
+    QuickSearch search(*m_frame, *m_window);
+    TMyStringGridView *view = albumView("Road trip"); // Highway, Thunder
+    ASSERT_TRUE(view);
+    QTest::keyClicks(search.box(QuickSearch::Side::Albums), "thun");
+    ASSERT_EQ(view->grid()->TitleCount(), 1);
+    clickGridRow(view, 1); // Thunder, the album's second row
+    m_window->AlbumsChange();
+    ModalScript script;
+    script.answer(B::Ok);
+    menus().Titlesselected3->trigger();
+    settle();
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(albumKeys(m_road), QString::number(m_rock[0]));
 }
 
 TEST_F(LibraryEditingTest, AnAlbumTabDroppedOnDeleteAsksToDeleteTheAlbum)
