@@ -49,10 +49,8 @@ CommandRow::CommandRow(QWidget *commandPanel) : QObject(commandPanel), m_panel(c
     if (!row)
         row = new QHBoxLayout(m_panel);
     row->setContentsMargins(0, 0, 7, 0);
+    row->setSpacing(kGap);
     row->addStretch(1);
-    m_right = new QHBoxLayout;
-    m_right->setSpacing(kGap);
-    row->addLayout(m_right);
 
     m_panel->installEventFilter(this);
     for (QToolButton *b : centredButtons())
@@ -65,63 +63,70 @@ QList<QToolButton *> CommandRow::centredButtons() const
     return {EditCat, MailTitle, Archive, ExportTitle, PrintCat, TrashCat};
 }
 
-QList<QToolButton *> CommandRow::toolButtons() const
-{
-    QList<QToolButton *> tools;
-    const QList<QToolButton *> ours = centredButtons() << Panel4;
-    for (QToolButton *b : m_panel->findChildren<QToolButton *>())
-        if (!ours.contains(b) && !b->icon().isNull())
-            tools << b;
-    return tools;
-}
-
-std::pair<int, int> CommandRow::freeSpan() const
-{
-    const int left = Panel4->isHidden() ? 0 : Panel4->x() + Panel4->width() + kGap;
-    const int tools = m_panel->layout() ? m_panel->layout()->sizeHint().width() : 0;
-    return {left, m_panel->width() - tools - kGap};
-}
-
 void CommandRow::layOut()
 {
     Panel4->move(7, 0);
     QList<QToolButton *> shown;
-    for (QToolButton *b : centredButtons()) {
-        b->setFixedWidth(kButtonWidth);
+    for (QToolButton *b : centredButtons())
         if (!b->isHidden())
             shown << b;
-    }
-    for (QToolButton *b : toolButtons())
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    const int gaps = kGap * std::max(int(shown.size()) - 1, 0);
-    int widths = kButtonWidth * int(shown.size());
-    int x = m_panel->width() / 2 - (widths + 25) / 2;
+    const int count = int(shown.size());
+    const int gaps = std::max(count - 1, 0) * kGap;
+    const int left = Panel4->isHidden() ? kGap : Panel4->geometry().right() + 1 + 3 * kGap;
 
-    auto [left, right] = freeSpan();
-    if (x < left || x + widths + gaps > right) {
-        // Too narrow for the row as it stands: the tools show only their icons, and the row is
-        // centred in the room left, its buttons narrowed down to their captions if need be.
-        for (QToolButton *b : toolButtons())
-            b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        std::tie(left, right) = freeSpan();
-        const int each = shown.isEmpty() ? kButtonWidth : (right - left - gaps) / int(shown.size());
-        widths = 0;
-        for (QToolButton *b : shown) {
-            b->setFixedWidth(std::max(std::min(each, kButtonWidth), b->sizeHint().width()));
-            widths += b->width();
-        }
-        x = left + std::max((right - left - widths - gaps) / 2, 0);
+    // The tools show their texts while the row holds them beside the buttons at full width, and
+    // only their pictures when it does not; their width with texts is known from the last time
+    // they showed them.
+    if (!m_toolIcons)
+        m_toolsTextWidth = toolsWidth();
+    const bool icons =
+        m_panel->width() - m_toolsTextWidth - 3 * kGap - left < count * kButtonWidth + gaps;
+    if (icons != m_toolIcons) {
+        m_toolIcons = icons;
+        setToolStyle(icons ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
     }
+    // Still short of room, the buttons narrow down.
+    const int right = m_panel->width() - toolsWidth() - 3 * kGap;
+    const int width =
+        count == 0 ? kButtonWidth
+                   : std::clamp((right - left - gaps) / count, kNarrowestButton, kButtonWidth);
+    for (QToolButton *b : shown)
+        b->setFixedWidth(width);
+    const int widths = count * width;
+    int x = m_panel->width() / 2 - (widths + 25) / 2;
+    x = std::max(std::min(x, right - (widths + gaps)), left);
     for (QToolButton *b : shown) {
         b->move(x, 0);
-        x += b->width() + kGap;
+        x += width + kGap;
     }
+}
+
+void CommandRow::setToolStyle(Qt::ToolButtonStyle style)
+{
+    const QLayout *row = m_panel->layout();
+    for (int i = 0; i < row->count(); ++i)
+        if (QWidget *tool = row->itemAt(i)->widget())
+            for (QToolButton *b : tool->findChildren<QToolButton *>())
+                if (!b->icon().isNull())
+                    b->setToolButtonStyle(style);
+}
+
+int CommandRow::toolsWidth() const
+{
+    const QLayout *row = m_panel->layout();
+    int width = row->contentsMargins().right();
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem *item = row->itemAt(i);
+        if (item->widget() && !item->widget()->isHidden())
+            width += item->sizeHint().width() + row->spacing();
+    }
+    return width;
 }
 
 bool CommandRow::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if ((watched == m_panel && type == QEvent::Resize) ||
+    if ((watched == m_panel && (type == QEvent::Resize || type == QEvent::LayoutRequest)) ||
         (watched != m_panel && (type == QEvent::ShowToParent || type == QEvent::HideToParent)))
         layOut();
     return QObject::eventFilter(watched, event);

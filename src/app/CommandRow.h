@@ -2,19 +2,19 @@
 
 #include <QList>
 #include <QObject>
-#include <utility>
+#include <Qt>
 
-class QHBoxLayout;
 class QToolButton;
 class QWidget;
 
 // The command row above the library tabs: `Panel4` (New album) at the left, the centred row of
 // drop-target buttons (`EditCat`, `MailTitle`, `Archive`, `ExportTitle`, `PrintCat`, `TrashCat`)
-// and, at the right, the panels of the tools (added by their subsystems to rightGroup()).
-// Every button starts disabled; the subsystem that carries out its command enables it and makes
-// it a drop target (TitleDropTarget). The row is laid out again whenever the panel changes size
-// or a centred button is shown or hidden; in a narrow window the tools show only their icons
-// and the centred buttons narrow, so that no button covers another.
+// and, at the right, the panels of the tools (added by their subsystems to the panel's layout,
+// which holds only a stretch before them). Every button starts disabled; the subsystem that
+// carries out its command enables it and makes it a drop target (TitleDropTarget). The centred
+// buttons keep clear of Panel4 and the tools: on a row too narrow to centre them they move left,
+// the tools show only their pictures, and at last the buttons narrow down. The row is laid out
+// again whenever the panel changes size or a button or tool is shown or hidden.
 class CommandRow : public QObject
 {
     Q_OBJECT
@@ -22,8 +22,9 @@ class CommandRow : public QObject
 public:
     // Between the centred buttons.
     static constexpr int kGap = 5;
-    static constexpr int kButtonWidth = 64;
     static constexpr int kButtonHeight = 24;
+    static constexpr int kButtonWidth = 64;
+    static constexpr int kNarrowestButton = 48;
 
     explicit CommandRow(QWidget *commandPanel);
 
@@ -35,8 +36,6 @@ public:
     QToolButton *PrintCat = nullptr;
     QToolButton *TrashCat = nullptr;
 
-    // Tool panels added here stand at the right end of the row, in the order added.
-    QHBoxLayout *rightGroup() const { return m_right; }
     QList<QToolButton *> centredButtons() const;
     void layOut();
 
@@ -44,11 +43,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The tool buttons the subsystems added at the right end.
-    QList<QToolButton *> toolButtons() const;
-    // Where the centred row may stand: from right of New to left of the tools.
-    std::pair<int, int> freeSpan() const;
+    // The width the tools take at the right end, their margin included.
+    int toolsWidth() const;
+    void setToolStyle(Qt::ToolButtonStyle style);
 
     QWidget *m_panel;
-    QHBoxLayout *m_right = nullptr;
+    bool m_toolIcons = false;
+    int m_toolsTextWidth = 0;
 };

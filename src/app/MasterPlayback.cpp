@@ -6,26 +6,31 @@
 #include "MasterMixer.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBus.h"
+#include "playback/FallbackSink.h"
 #include "playback/MyMidi.h"
 #include "playback/Sequencer.h"
 #include "playwindows/CDPanelP.h"
 #include "playwindows/FlashLabel.h"
+#include "playwindows/SoundFrm.h"
 #include "playwindows/UnMIDIFrm.h"
 #include "playwindows/ViewProgFrm.h"
+#include "shell/TitleNotifier.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Hint.h"
 #include "ui/MyStringGridView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QSlider>
+#include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWhatsThis>
 
 MasterPlayback::MasterPlayback(TMasterFrm &master, MasterLibrary &library)
     : m_master(master), m_library(library), m_hooks(master.seams())
@@ -52,6 +57,16 @@ MasterPlayback::MasterPlayback(TMasterFrm &master, MasterLibrary &library)
                              QStringLiteral("No program"), QStringLiteral("None"));
 
     connectControls();
+    // Desktop notifications of each title, while Settings > "Notify when a title starts" is on.
+    m_notifier = std::make_unique<TitleNotifier>();
+    connect(m_master.StartNotification1, &QAction::toggled, m_notifier.get(),
+            &TitleNotifier::setEnabled);
+    m_notifier->setEnabled(m_master.StartNotification1->isChecked());
+    connect(m_player.get(), &TPlayer::titleStarted, m_notifier.get(), &TitleNotifier::titleStarted);
+    m_master.Settings1->addSeparator();
+    QAction *sound = m_master.Settings1->addAction(tr("S&ound..."));
+    sound->setObjectName(QStringLiteral("Sound1"));
+    connect(sound, &QAction::triggered, this, &MasterPlayback::SoundClick);
     createPlayChoice();
 
     m_hooks.set(&MasterSeams::playTitle, [this](qint32 key, bool plugIn) {
@@ -167,6 +182,10 @@ void MasterPlayback::connectControls()
         connect(item, &QAction::toggled, this, &MasterPlayback::resetSettingChanged);
     resetSettingChanged();
 
+    m_silentStatus = new TElidedLabel(f.statusBar());
+    m_silentStatus->setObjectName(QStringLiteral("SilentOutput"));
+    m_silentStatus->setMaximumWidth(420);
+    f.statusBar()->addPermanentWidget(m_silentStatus);
     connect(&f, &TMasterFrm::startupFinished, this, &MasterPlayback::showOutputNotice);
 }
 
@@ -229,10 +248,29 @@ void MasterPlayback::offerPlayMenu(const QStringList &keys)
 
 void MasterPlayback::PlayReplaceClick()
 {
-    auto *button = qobject_cast<QWidget *>(sender());
-    if (button)
-        QWhatsThis::showText(button->mapToGlobal(button->rect().center()), button->whatsThis(),
-                             button);
+    const ProgramEnd end = sender() == m_master.PlayReplace ? ProgramEnd::First : ProgramEnd::Last;
+    const QStringList keys =
+        m_master.seams().markedTitles ? m_master.seams().markedTitles() : QStringList();
+    if (keys.isEmpty()) {
+        m_master.setStatusText(0, tr("Mark titles in a list first, or drag titles here"));
+        return;
+    }
+    addDroppedTitles(keys, end);
+}
+
+void MasterPlayback::SoundClick()
+{
+    IniFile ini(m_master.settingsPath());
+    TSoundFrm dialog(TSequencerSettings::fromIni(ini), &m_master);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const TSequencerSettings chosen = dialog.settings();
+    m_sequencer->applySettings(chosen);
+    if (!chosen.write(ini))
+        m_master.showMessage(QStringLiteral("The sound settings could not be saved in \"%1\"; "
+                                            "they apply until the program ends.")
+                                 .arg(QDir::toNativeSeparators(ini.path())),
+                             TMessageDialog::Type::Error, TMessageDialog::Ok);
 }
 
 void MasterPlayback::Viewtitles1Click()
@@ -341,16 +379,27 @@ void MasterPlayback::deviceUnavailable()
 
 void MasterPlayback::showOutputNotice()
 {
-    // The output opens with the first title and may be lost and found again while playing:
-    // each new notice (silent output, and why) is shown once.
+    // The output opens with the first title and may be lost and found again while playing.
+    // The display's mark lasts while the sound goes nowhere; the reason stays in the status
+    // bar until the next title, so that it can still be read when the output came back.
     const QString notice = QString::fromStdString(m_sequencer->outputNotice());
-    if (notice == m_shownNotice)
+    const TPlayProgram &program = m_player->program();
+    const std::pair title(program.currentIndex(), program.currentKey());
+    const bool nextTitle = title != m_noticeTitle;
+    m_noticeTitle = title;
+    if (notice == m_shownNotice && !nextTitle)
         return;
     m_shownNotice = notice;
-    if (notice.isEmpty())
+    if (notice.isEmpty()) {
+        m_display->setSilentMark(QString(), QString());
+        if (nextTitle)
+            m_silentStatus->setFullText(QString());
         return;
-    m_master.setStatusText(0, notice);
-    m_display->message(notice);
+    }
+    const bool lost = notice.startsWith(QLatin1String(TFallbackSink::kLostPrefix));
+    m_display->setSilentMark(lost ? tr("NO SOUND: output lost") : tr("NO SOUND: no output"),
+                             notice);
+    m_silentStatus->setFullText(notice);
 }
 
 void MasterPlayback::buttonsChanged()
