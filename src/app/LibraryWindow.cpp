@@ -409,8 +409,11 @@ void LibraryWindow::SeparatorMouseUp(QPoint globalPos)
         d = std::max(std::min(d, m_startCatWidth - kMinPanelWidth), 0);
     else if (d < 0)
         d = std::min(std::max(d, -(m_startAlbWidth - kMinPanelWidth)), 0);
-    if (d != 0)
+    if (d != 0) {
         m_master.AlbPanel->setPreferredWidth(m_startAlbWidth + d);
+        // The panels take their new widths now, not at the next layout pass.
+        m_master.DBPanel->layout()->activate();
+    }
 }
 
 void LibraryWindow::applyAlbumTabVisibility()

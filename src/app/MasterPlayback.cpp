@@ -205,6 +205,11 @@ void MasterPlayback::createPlayChoice()
     connect(m_playR, &QAction::triggered, this, [this] { m_player->PlayRClick(); });
 }
 
+void MasterPlayback::playKeys(const QStringList &keys)
+{
+    playKeys(keys, QCursor::pos());
+}
+
 QPoint MasterPlayback::focusPoint()
 {
     QWidget *focus = QApplication::focusWidget();

@@ -51,6 +51,7 @@ public:
     // The PLAY choice for keys from the library window: at once when no program plays, else
     // the popup (Top, Bottom, Replace, Cancel) at `menuAt`, the mouse unless a key asked.
     void playKeys(const QStringList &keys, QPoint menuAt);
+    void playKeys(const QStringList &keys); // the popup at the mouse
     // A right-button release on a title grid: the play popup at the mouse, whatever the program.
     void offerPlayMenu(const QStringList &keys);
     // Titles dropped on Add (last) or Add + Play (first).
