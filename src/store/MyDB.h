@@ -2,12 +2,14 @@
 
 #include "store/DbFeedback.h"
 #include "store/Records.h"
+#include "store/ShortString.h"
 #include "store/StoreFile.h"
 #include "store/TitleUnpacker.h"
 #include "store/TitleViews.h"
 
 #include <QList>
 #include <QStringList>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -93,10 +95,18 @@ private:
         int position;
     };
 
+    // Live positions by a hash of the stored origin bytes; look-ups check the records.
+    using OriginIndex = std::unordered_multimap<std::size_t, int>;
+
     bool recoverFiles();
     bool keepAside(const QString &path, const QString &why);
     bool readRecords();
     void rebuildIndex();
+    void indexOrigin(int position);
+    void unindexOrigin(int position);
+    // The first live position whose stored origin bytes equal `stored`, 0 when none; `form`
+    // says which stored texts may match: those read as UTF-8 or those read as Windows-1252.
+    int firstWithOrigin(const QByteArray &stored, shortstr::Form form) const;
     void note(const QString &text);
     bool writeRecordBytes(int position, const TitleBytes &bytes);
     bool rangeInsideData(const TitleBytes &bytes) const;
@@ -124,6 +134,7 @@ private:
     std::vector<TitleBytes> m_records;
     // One entry per live record, sorted by key.
     std::vector<IndexEntry> m_index;
+    OriginIndex m_originIndex;
     qint64 m_dataSize = 0;
     bool m_open = false;
     bool m_startedOver = false;
