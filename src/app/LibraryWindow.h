@@ -51,6 +51,10 @@ public:
     // last used into the work list.
     const QStringList &collectWorkList();
     const QStringList &workList() const { return m_workList; }
+    // A drag start fills the work list with what it carries.
+    void setWorkList(const QStringList &keys) { m_workList = keys; }
+    // The tab change of the side used last.
+    void runLastSideChange();
 
     // Handlers.
     void CategoriesChange();
@@ -104,7 +108,6 @@ private:
     void applyAlbumTabVisibility();
     void applyCategoryTabVisibility();
     void updateVisibilityCaptions();
-    void runLastSideChange();
     void play(const QStringList &keys, PlayRequest request);
     void chooseActiveColour(bool font);
     void applySettings(const Settings &s);

@@ -80,6 +80,22 @@ MasterPlayback::MasterPlayback(TMasterFrm &master, MasterLibrary &library)
         m_viewer->hide();
         m_unavailable->hide();
     };
+    seams.addDroppedTitles = [this](const QStringList &keys, ProgramEnd end) {
+        addDroppedTitles(keys, end);
+    };
+    seams.titleDeleted = [this](qint32 key) { m_player->program().RemoveFromProgram(key); };
+    seams.programChanged = [this] {
+        refreshViewer();
+        m_player->UpdatePlayButtons();
+    };
+    seams.titleChanged = [this](qint32 key) {
+        TitleRec rec;
+        if (!m_library.DMM2().store().getRecord(key, rec))
+            return;
+        m_player->retitle(key, {rec.title,
+                                (rec.firstName.trimmed() + ' ' + rec.lastName.trimmed()).trimmed(),
+                                rec.categoryName});
+    };
 }
 
 MasterPlayback::~MasterPlayback()
@@ -93,6 +109,10 @@ MasterPlayback::~MasterPlayback()
     seams.clearPendingLoop = nullptr;
     seams.freePlayProgram = nullptr;
     seams.hideProgramViewer = nullptr;
+    seams.addDroppedTitles = nullptr;
+    seams.titleDeleted = nullptr;
+    seams.programChanged = nullptr;
+    seams.titleChanged = nullptr;
 }
 
 void MasterPlayback::connectControls()
@@ -259,18 +279,24 @@ bool MasterPlayback::eventFilter(QObject *watched, QEvent *event)
         drop->acceptProposedAction();
         const QString text =
             QString::fromUtf8(drop->mimeData()->data(TMyStringGridView::kTitleKeysMime));
-        m_player->pendingKeys() = text.split('\n', Qt::SkipEmptyParts);
-        if (onPlay)
-            m_player->PlayBClick();
-        else
-            m_player->PlayTClick();
-        m_player->pendingKeys().clear();
-        m_player->UpdatePlayButtons();
+        addDroppedTitles(text.split('\n', Qt::SkipEmptyParts),
+                         onPlay ? ProgramEnd::Last : ProgramEnd::First);
         return true;
     }
     default:
         return false;
     }
+}
+
+void MasterPlayback::addDroppedTitles(const QStringList &keys, ProgramEnd end)
+{
+    m_player->pendingKeys() = keys;
+    if (end == ProgramEnd::Last)
+        m_player->PlayBClick();
+    else
+        m_player->PlayTClick();
+    m_player->pendingKeys().clear();
+    m_player->UpdatePlayButtons();
 }
 
 void MasterPlayback::step(TPlayProgram::Direction direction, QWidget *button)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MasterSeams.h"
 #include "playback/Player.h"
 
 #include <QObject>
@@ -42,6 +43,8 @@ public:
     void playKeys(const QStringList &keys);
     // A right-button release on a title grid: the play popup at the mouse, whatever the program.
     void offerPlayMenu(const QStringList &keys);
+    // Titles dropped on Add (last) or Add + Play (first).
+    void addDroppedTitles(const QStringList &keys, ProgramEnd end);
 
     // TPlayerView
     void showError(const QString &text) override;

@@ -16,6 +16,9 @@ struct Settings;
 
 // How titles handed to play are played: at once, or through the play menu at the cursor.
 enum class PlayRequest { Play, OfferMenu };
+// Where titles dropped on the transport's Add buttons join the program: Add puts them last,
+// Add + Play first.
+enum class ProgramEnd { Last, First };
 
 struct MasterSeams
 {
@@ -42,11 +45,23 @@ struct MasterSeams
     // looping on and clears the program.
     std::function<void(qint32 key, bool plugIn)> playTitle;
     std::function<void(qint32 key)> mailTitle;
+    // Prints a listing of the titles (decimal keys, display order). Until printing is set, the
+    // print items of the library menus stay disabled, as the mail items do until mailTitle is.
+    std::function<void(const QStringList &keys)> printTitles;
     std::function<void()> refreshListings;
     // The caption of the active category tab; files dropped on the window go to that category.
     std::function<QString()> activeCategoryCaption;
     // Title keys in decimal, in display order, from the library window.
     std::function<void(const QStringList &keys, PlayRequest request)> playKeys;
+
+    // Editing the library: a title is about to leave the library (it leaves the play program
+    // first); the program changed (its viewer follows); a title's texts changed (the play
+    // display follows when it is the current title).
+    std::function<void(qint32 key)> titleDeleted;
+    std::function<void()> programChanged;
+    std::function<void(qint32 key)> titleChanged;
+    // Titles (decimal keys, display order) dropped on Add or Add + Play.
+    std::function<void(const QStringList &keys, ProgramEnd end)> addDroppedTitles;
 
     // The state of windows other than the main window, laid over the settings written at exit.
     std::function<void(Settings &)> windowSettings;

@@ -1,5 +1,6 @@
 #include "AppConstants.h"
 #include "HandOver.h"
+#include "LibraryEditing.h"
 #include "LibraryWindow.h"
 #include "MasterAcquisition.h"
 #include "MasterArchives.h"
@@ -48,6 +49,7 @@ int main(int argc, char **argv)
     MasterArchives archives(master, library, libraryWindow);
     MasterPlayback playback(master, library);
     MasterPrinting printing(master, library, libraryWindow);
+    LibraryEditing editing(master, library, libraryWindow);
     QObject::connect(&terminationSignals, &SignalWatcher::terminationRequested, &master,
                      &TMasterFrm::forceClose);
     master.show();

@@ -89,9 +89,14 @@ bool TAlbList::load(const QString &listName)
     const auto *memberData = reinterpret_cast<const std::uint8_t *>(members.constData());
     for (const auto &album : m_list)
         album->grid->BeginUpdate();
+    // A member whose title the library holds only as deleted was left by a run that ended
+    // between deleting the title and writing the albums; it goes, as the deletion meant.
+    const QSet<int> deleted = m_store ? m_store->deletedKeys() : QSet<int>();
     int unknown = 0;
     for (qsizetype at = 0; at < members.size(); at += kMemberSize) {
         const TitleRec rec = decodeTitle(memberData + at);
+        if (deleted.contains(rec.titleKey))
+            continue;
         if (const auto it = indexOf.constFind(rec.albumKey); it != indexOf.cend()) {
             m_list[size_t(*it)]->grid->AddAlbumEntry(rec);
         } else {

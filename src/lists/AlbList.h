@@ -55,7 +55,8 @@ public:
 
     // Reads both files in place of the albums held so far (none when the album file is
     // missing). Members whose album does not exist (its record torn off, say) are not shown but
-    // kept: saving writes them back, and their album keys are not given to new albums.
+    // kept: saving writes them back, and their album keys are not given to new albums. Members
+    // whose title the linked store holds only as deleted are dropped.
     bool load(const QString &listName = QStringLiteral("Albums"));
     // Sorts the albums by name and writes both files.
     bool save();

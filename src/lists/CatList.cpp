@@ -232,21 +232,26 @@ void TCatList::rename(int key, const QString &newName)
     category.rec.name = name;
     if (m_pages)
         m_pages->renameCategoryPage(key, tabCaption(name), viewAllText(name));
+    writeFile();
 }
 
-void TCatList::deleteCategory(int key, const std::function<void(int)> &onTitle)
+bool TCatList::deleteCategory(int key, const std::function<void(int)> &onTitle)
 {
     const int index = indexOfKey(key);
     if (index < 0)
-        return;
+        return false;
     QStringList removed;
+    bool allDeleted = true;
     if (m_store) {
         // The rows go below in one pass each, not title by title.
         TitleRec rec;
-        for (int position = 1; position <= m_store->count(); ++position) {
-            if (m_store->getRecordAt(position, rec) && rec.live && rec.categoryKey == key &&
-                m_store->deleteAt(position, ViewUpdate::None))
+        for (int position = 1; position <= m_store->count() && allDeleted; ++position) {
+            if (!m_store->getRecordAt(position, rec) || !rec.live || rec.categoryKey != key)
+                continue;
+            if (m_store->deleteAt(position, ViewUpdate::None))
                 removed << QString::number(rec.titleKey);
+            else
+                allDeleted = false;
         }
     }
     if (onTitle) {
@@ -258,16 +263,28 @@ void TCatList::deleteCategory(int key, const std::function<void(int)> &onTitle)
         if (m_albums)
             m_albums->removeTitlesEverywhere(removed);
     }
+    if (!allDeleted) {
+        // The titles that are left keep their category: a live title never names a category
+        // that is gone.
+        m_error = QStringLiteral("Only %1 titles could be deleted: %2")
+                      .arg(removed.size())
+                      .arg(m_store->errorText());
+        m_list[size_t(index)]->grid->DeleteRowsByKeys(removed);
+        refreshCategoryTotals(index);
+        refreshSummaryTotals();
+        return false;
+    }
     if (m_pages)
         m_pages->removeCategoryPage(key);
     m_list.erase(m_list.begin() + index);
     refreshSummaryTotals();
+    return writeFile();
 }
 
-void TCatList::deleteActive(const std::function<void(int)> &onTitle)
+bool TCatList::deleteActive(const std::function<void(int)> &onTitle)
 {
-    if (const int key = m_pages ? m_pages->activeCategoryKey() : 0)
-        deleteCategory(key, onTitle);
+    const int key = m_pages ? m_pages->activeCategoryKey() : 0;
+    return key != 0 && deleteCategory(key, onTitle);
 }
 
 void TCatList::fillNameLists(QStringList &names, QList<int> &keys) const

@@ -71,13 +71,15 @@ public:
     // The key of the category named exactly `name`, created when missing (and the file
     // written at once).
     int getOrCreate(const QString &name);
-    // Renames (a blank name is refused); a name that another category has exactly merges this
-    // category into that one.
+    // Renames (a blank name is refused) and writes the file; a name that another category has
+    // exactly merges this category into that one.
     void rename(int key, const QString &newName);
-    // Deletes the category with its titles (from the store, the summary grid and every album);
-    // `onTitle` is called with the key of each deleted title.
-    void deleteCategory(int key, const std::function<void(int)> &onTitle = {});
-    void deleteActive(const std::function<void(int)> &onTitle = {});
+    // Deletes the category with its titles (from the store, the summary grid and every album)
+    // and writes the file; `onTitle` is called with the key of each deleted title. When a title
+    // cannot be deleted the deletion stops there and the category stays with the titles left;
+    // false then, with errorText() telling how far it got.
+    bool deleteCategory(int key, const std::function<void(int)> &onTitle = {});
+    bool deleteActive(const std::function<void(int)> &onTitle = {});
     // Names with their keys, sorted by name (any case).
     void fillNameLists(QStringList &names, QList<int> &keys) const;
     // Purges the categories without live titles or without a name and writes the file; an empty

@@ -279,6 +279,16 @@ void TPlayer::Timer1Timer()
     m_view.displayChanged();
 }
 
+void TPlayer::retitle(std::int32_t key, const TPlayTitle &title)
+{
+    if (!m_program.active() || m_program.currentKey() != key)
+        return;
+    m_title = m_display.title = title.title.trimmed();
+    m_artist = m_display.artist = title.artist.trimmed();
+    m_category = m_display.category = title.category.trimmed();
+    m_view.displayChanged();
+}
+
 void TPlayer::noProgram()
 {
     m_category = m_artist = m_title = QStringLiteral("None");

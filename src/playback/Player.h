@@ -120,6 +120,8 @@ public:
     void PlayTClick();
     void PlayBClick();
     void PlayRClick();
+    // The library changed a title's texts: the display follows when it is the current title.
+    void retitle(std::int32_t key, const TPlayTitle &title);
     // A verb: the title goes first and plays; a plug-in command plays it alone, looping.
     void playTitle(std::int32_t key, bool plugIn);
 

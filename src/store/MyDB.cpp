@@ -456,8 +456,11 @@ bool TMyDB::deleteAt(int position, ViewUpdate update)
     if (!titleIsLive(bytes))
         return true;
     const std::uint8_t deleted = 0;
-    if (!m_descriptor.writeAt(qint64(position - 1) * kRecordSize + titlelayout::kLive, &deleted, 1))
+    if (!m_descriptor.writeAt(qint64(position - 1) * kRecordSize + titlelayout::kLive, &deleted,
+                              1)) {
+        m_error = m_descriptor.errorText();
         return false;
+    }
     bytes[titlelayout::kLive] = 0;
     m_hasDeleted = true;
     unindexOrigin(position);
@@ -515,6 +518,18 @@ bool TMyDB::setDuration(int seconds, int key)
 int TMyDB::highestKey() const
 {
     return m_index.empty() ? 0 : std::max(0, m_index.back().key);
+}
+
+QSet<int> TMyDB::deletedKeys() const
+{
+    QSet<int> keys;
+    if (!m_hasDeleted)
+        return keys;
+    for (const TitleBytes &b : m_records) {
+        if (!titleIsLive(b) && positionOfKey(titleKeyOf(b)) == 0)
+            keys.insert(titleKeyOf(b));
+    }
+    return keys;
 }
 
 bool TMyDB::hasCategory(int categoryKey) const

@@ -8,6 +8,7 @@
 #include "store/TitleViews.h"
 
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <unordered_map>
 #include <utility>
@@ -82,6 +83,8 @@ public:
     int deleteCategoryTitles(int categoryKey, QStringList &removedKeys);
     bool setDuration(int seconds, int key);
     int highestKey() const;
+    // Keys of deleted records (not yet packed) that no live record has.
+    QSet<int> deletedKeys() const;
     bool hasCategory(int categoryKey) const;
     bool hasPerformer(int performerKey) const;
     bool findByOrigin(const QString &origin, int &key) const;

@@ -1,6 +1,7 @@
 #include "ExtListView.h"
 
 #include <QApplication>
+#include <QDragMoveEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
@@ -11,6 +12,7 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTreeView>
+#include <functional>
 
 namespace {
 
@@ -38,6 +40,8 @@ class TaggedModel : public QStandardItemModel
 {
 public:
     using QStandardItemModel::QStandardItemModel;
+    // A view asks for the mime data when it starts a drag of the selected items.
+    std::function<void()> onDragStart;
     QStringList mimeTypes() const override
     {
         return {QString::fromLatin1(TExtListView::kItemTagsMime)};
@@ -52,6 +56,8 @@ public:
         std::sort(rows.begin(), rows.end());
         for (int r : rows)
             tags << QString::number(item(r)->data(kTagRole).toInt());
+        if (onDragStart)
+            onDragStart();
         auto *mime = new QMimeData;
         mime->setData(QString::fromLatin1(TExtListView::kItemTagsMime),
                       tags.join(QLatin1Char('\n')).toLatin1());
@@ -68,6 +74,8 @@ void setUpView(QAbstractItemView *view, QStandardItemModel *model, QItemSelectio
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setDragEnabled(true);
     view->setDragDropMode(QAbstractItemView::DragOnly);
+    // Drags from elsewhere go to the owner (see dragOver).
+    view->viewport()->setAcceptDrops(true);
 }
 
 } // namespace
@@ -77,6 +85,7 @@ TExtListView::TExtListView(QWidget *parent)
       m_selection(new QItemSelectionModel(m_model, this)), m_report(new QTreeView(this)),
       m_icons(new QListView(this)), m_stack(new QStackedLayout(this))
 {
+    static_cast<TaggedModel *>(m_model)->onDragStart = [this] { emit dragStarted(); };
     m_stack->setContentsMargins(0, 0, 0, 0);
     setUpView(m_report, m_model, m_selection);
     m_report->setRootIsDecorated(false);
@@ -252,6 +261,20 @@ bool TExtListView::eventFilter(QObject *watched, QEvent *event)
 {
     QAbstractItemView *view = activeView();
     if (watched == view->viewport()) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto *drag = static_cast<QDragMoveEvent *>(event);
+            drag->ignore();
+            if (!drag->mimeData()->hasFormat(QString::fromLatin1(kItemTagsMime)))
+                emit dragOver(drag, view->viewport()->mapTo(this, drag->position().toPoint()));
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            auto *drop = static_cast<QDropEvent *>(event);
+            drop->ignore();
+            if (!drop->mimeData()->hasFormat(QString::fromLatin1(kItemTagsMime)))
+                emit dragDrop(drop, view->viewport()->mapTo(this, drop->position().toPoint()));
+            return true;
+        }
         if (event->type() == QEvent::MouseButtonRelease) {
             auto *mouse = static_cast<QMouseEvent *>(event);
             const QPoint pos = view->viewport()->mapTo(this, mouse->position().toPoint());

@@ -4,6 +4,8 @@
 #include <QWidget>
 
 class QAbstractItemView;
+class QDragMoveEvent;
+class QDropEvent;
 class QItemSelectionModel;
 class QListView;
 class QStackedLayout;
@@ -63,6 +65,12 @@ signals:
     void itemDoubleClicked();
     void mouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint listPos);
     void keyPressed(QChar key);
+    // A drag of the selected items begins (before it runs).
+    void dragStarted();
+    // Drags that did not start in this list: the owner accepts or ignores them (they arrive
+    // ignored). Points in list coordinates.
+    void dragOver(QDragMoveEvent *event, QPoint listPos);
+    void dragDrop(QDropEvent *event, QPoint listPos);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

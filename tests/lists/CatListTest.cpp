@@ -197,26 +197,21 @@ TEST_F(Categories, SavePurgesUnusedAndEmptyListKeepsTheFile)
     EXPECT_EQ(lib.pages.categories.keys(), QList<int>{1});
 }
 
-TEST(CategoriesLifecycle, EveryCategoryDeletedLeavesTheFileForTheNextStart)
+TEST(CategoriesLifecycle, DeletedCategoriesLeaveTheFileAtOnce)
 {
     Library lib;
     lib.start();
     lib.add(QStringLiteral("A"), QStringLiteral("Gone"), "Ann", "Lee", 30);
     lib.add(QStringLiteral("B"), QStringLiteral("Empty"), "Ann", "Lee", 30);
-    const QByteArray before = readAll(lib.folder + QStringLiteral("Categories.des"));
-    lib.categories->deleteCategory(1);
-    lib.categories->deleteCategory(2);
-    lib.shutDown();
-    EXPECT_EQ(readAll(lib.folder + QStringLiteral("Categories.des")), before);
+    ASSERT_TRUE(lib.categories->deleteCategory(1));
+    EXPECT_EQ(categoryFile(lib.folder + QStringLiteral("Categories.des")), "2|0|0|Empty\n");
+    ASSERT_TRUE(lib.categories->deleteCategory(2));
+    EXPECT_EQ(readAll(lib.folder + QStringLiteral("Categories.des")), QByteArray());
 
-    // The next start shows them without titles; the shutdown after that purges them.
+    // A run that ends without its shutdown starts again without them.
     lib.restart();
-    EXPECT_EQ(lib.categories->count(), 2);
-    EXPECT_EQ(lib.pages.categories[1].caption, QStringLiteral("0 titles  ---  0:00"));
+    EXPECT_EQ(lib.categories->count(), 0);
     EXPECT_EQ(lib.store().liveCount(), 0);
-    lib.shutDown();
-    EXPECT_EQ(readAll(lib.folder + QStringLiteral("Categories.des")), QByteArray())
-        << "only an empty list is left unwritten";
 }
 
 TEST(CategoriesLoad, DamagedListKeepsOneCategoryPerKeyAndSortsByName)

@@ -1,0 +1,92 @@
+#include "CommandRow.h"
+
+#include "ui/Hint.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QToolButton>
+
+namespace {
+
+QToolButton *commandButton(QWidget *panel, const char *name, const QString &text,
+                           const QString &hint, int helpContext)
+{
+    auto *b = new QToolButton(panel);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setFixedSize(64, CommandRow::kButtonHeight);
+    b->setEnabled(false);
+    setHint(b, hint, helpContext);
+    return b;
+}
+
+} // namespace
+
+CommandRow::CommandRow(QWidget *commandPanel) : QObject(commandPanel), m_panel(commandPanel)
+{
+    Panel4 =
+        commandButton(m_panel, "Panel4", tr("New"), QStringLiteral("New|Create a new album"), 1100);
+    EditCat = commandButton(m_panel, "EditCat", tr("Edit"),
+                            QStringLiteral("Edit|Rename a category or edit a title"), 1101);
+    MailTitle = commandButton(m_panel, "MailTitle", tr("Mail"),
+                              QStringLiteral("Mail|Drop titles here to mail them"), 1102);
+    Archive = commandButton(m_panel, "Archive", tr("Archive"),
+                            QStringLiteral("Archive|Drop titles here to archive them"), 1103);
+    ExportTitle = commandButton(m_panel, "ExportTitle", tr("Save"),
+                                QStringLiteral("Save|Drop titles here to save them to disk"), 1104);
+    PrintCat = commandButton(m_panel, "PrintCat", tr("Print"),
+                             QStringLiteral("Print|Drop titles here to print a listing"), 1105);
+    TrashCat = commandButton(m_panel, "TrashCat", tr("Delete"),
+                             QStringLiteral("Delete|Drop titles, a category or an album here to "
+                                            "delete them"),
+                             1106);
+
+    // The panel's layout keeps only the tools at the right end; the buttons above are placed by
+    // layOut().
+    auto *row = qobject_cast<QHBoxLayout *>(m_panel->layout());
+    if (!row)
+        row = new QHBoxLayout(m_panel);
+    row->setContentsMargins(0, 0, 7, 0);
+    row->addStretch(1);
+    m_right = new QHBoxLayout;
+    m_right->setSpacing(kGap);
+    row->addLayout(m_right);
+
+    m_panel->installEventFilter(this);
+    for (QToolButton *b : centredButtons())
+        b->installEventFilter(this);
+    layOut();
+}
+
+QList<QToolButton *> CommandRow::centredButtons() const
+{
+    return {EditCat, MailTitle, Archive, ExportTitle, PrintCat, TrashCat};
+}
+
+void CommandRow::layOut()
+{
+    Panel4->move(7, 0);
+    int widths = 0;
+    QList<QToolButton *> shown;
+    for (QToolButton *b : centredButtons()) {
+        if (!b->isHidden()) {
+            shown << b;
+            widths += b->width();
+        }
+    }
+    int x = m_panel->width() / 2 - (widths + 25) / 2;
+    for (QToolButton *b : shown) {
+        b->move(x, 0);
+        x += b->width() + kGap;
+    }
+}
+
+bool CommandRow::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((watched == m_panel && type == QEvent::Resize) ||
+        (watched != m_panel && (type == QEvent::ShowToParent || type == QEvent::HideToParent)))
+        layOut();
+    return QObject::eventFilter(watched, event);
+}
