@@ -10,6 +10,7 @@ packages=(
   libzip-dev zipcmp zipmerge ziptool zip unzip p7zip-full
   xvfb xauth poppler-utils fonts-dejavu-core fonts-liberation2
   python3 python3-mido python3-aiosmtpd python3-numpy midicsv
+  desktop-file-utils xdg-utils binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 python3-pefile
   pulseaudio pulseaudio-utils
   openttd-openmsx planetblupi-music-midi abcmidi
 )

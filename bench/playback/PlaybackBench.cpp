@@ -10,6 +10,7 @@
 // paced null sink where no sound device opens) and prints CPU use, underruns and how far the
 // reported position strays from the time that has passed.
 #include "DenseMidi.h"
+#include "QuietZipSink.h"
 #include "playback/ManualSink.h"
 #include "playback/MidiMixer.h"
 #include "playback/MixerStage.h"
@@ -88,21 +89,6 @@ void BM_StartTitle(benchmark::State &state)
 }
 BENCHMARK(BM_StartTitle)->Unit(benchmark::kMillisecond);
 
-class BenchZipSink : public TZipProgressSink
-{
-public:
-    void pumpMessages() override {}
-    bool cancelFlag() const override { return false; }
-    bool isWindowVisible(Window) const override { return false; }
-    bool isWindowCancelled(Window) const override { return false; }
-    void startPercentBar(Window) override {}
-    void setPercent(Window, int) override {}
-    void showError(const QString &text, Sound) override
-    {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-    }
-};
-
 class BenchLibrary : public TPlayLibrary, public TPlayerView
 {
 public:
@@ -143,7 +129,7 @@ void BM_StartTitleFromLibrary(benchmark::State &state)
         state.SkipWithError("store did not open");
         return;
     }
-    BenchZipSink sink;
+    QuietZipSink sink(ErrorEcho::Print);
     TZipOperations zip(sink);
     const QString packed = root + QStringLiteral("title.zip");
     zip.ZipTitleFile(hundredKilobyteTitle(), packed);

@@ -1,5 +1,6 @@
 // Packing and unpacking figures for the ZIP operations, beside Info-ZIP's zip -9 and unzip on
 // the same files: 1,000 MIDI-like files of 5 to 60 KB. Prints files/s and MB/s.
+#include "QuietZipSink.h"
 #include "zip/ZipOperations.h"
 
 #include <QCoreApplication>
@@ -12,21 +13,6 @@
 #include <cstdio>
 
 namespace {
-
-class QuietSink : public TZipProgressSink
-{
-public:
-    void pumpMessages() override { QCoreApplication::processEvents(); }
-    bool cancelFlag() const override { return false; }
-    bool isWindowVisible(Window) const override { return false; }
-    bool isWindowCancelled(Window) const override { return false; }
-    void startPercentBar(Window) override {}
-    void setPercent(Window, int) override {}
-    void showError(const QString &text, Sound) override
-    {
-        std::fprintf(stderr, "error: %s\n", qPrintable(text));
-    }
-};
 
 // Note events with running variation: compresses about as well as real MIDI files do.
 QByteArray midiFile(int size, QRandomGenerator &random)
@@ -93,7 +79,7 @@ int main(int argc, char **argv)
     }
     std::printf("%d files, %.1f MB\n", kFiles, bytes / 1e6);
 
-    QuietSink sink;
+    QuietZipSink sink(ErrorEcho::Print);
     TZipOperations ops(sink);
     QElapsedTimer timer;
 

@@ -160,16 +160,15 @@ QString TImportPipeline::importArchive(const QString &fileName, ImportMode mode,
             members = counter.count();
     }
     QString status;
-    if (members < 5) {
-        m_host.setHourglass(true);
-        ImportArchiveMembers(fileName, mode, status, duplicates);
-        m_host.setHourglass(false);
-        return status;
+    // Fewer than five members run under the hourglass alone; the listings and totals are
+    // refreshed after either way.
+    std::optional<QString> result;
+    if (members >= 5) {
+        ArchiveCancelled = false;
+        result = m_host.runArchiveWindow(
+            {fileName, members, mode == ImportMode::Silent, duplicates == DuplicateCheck::On});
+        ArchiveCancelled = false;
     }
-    ArchiveCancelled = false;
-    const std::optional<QString> result = m_host.runArchiveWindow(
-        {fileName, members, mode == ImportMode::Silent, duplicates == DuplicateCheck::On});
-    ArchiveCancelled = false;
     if (result) {
         status = *result;
     } else {

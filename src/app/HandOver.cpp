@@ -13,7 +13,8 @@ constexpr qsizetype kRunHeader = 64; // the position and the list's count, with 
 
 bool namesFileIn(const QString &dir, const QString &path)
 {
-    return !path.isEmpty() && nativepath::isFile(QDir(dir).filePath(path));
+    const QString full = QDir(dir).filePath(path);
+    return !path.isEmpty() && (nativepath::isFile(full) || nativepath::isDir(full));
 }
 
 BusMessage runMessage(int firstPosition, const QList<QByteArray> &run)

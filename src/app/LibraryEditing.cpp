@@ -94,7 +94,7 @@ LibraryEditing::LibraryEditing(TMasterFrm &master, MasterLibrary &library, Libra
             m_master.seams().titleDeleted(key);
     });
 
-    m_row = new CommandRow(master.CommandPanel);
+    m_row = &window.commandRow();
     for (QToolButton *b : {m_row->Panel4, m_row->EditCat, m_row->TrashCat})
         b->setEnabled(true);
     connect(m_row->Panel4, &QToolButton::clicked, this, &LibraryEditing::NewAlb2Click);

@@ -1,5 +1,6 @@
 #include "LibraryWindow.h"
 
+#include "CommandRow.h"
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
 #include "Settings.h"
@@ -45,7 +46,8 @@ LibraryWindow::LibraryWindow(TMasterFrm &master, MasterLibrary &library)
       m_tabs(std::make_unique<LibraryTabs>(master.AlbPanel, master.CatPanel,
                                            library.categories().summaryGrid())),
       m_menus(std::make_unique<LibraryMenus>(master.View1, master.Album1, master.Categories1,
-                                             master.Title1, &master))
+                                             master.Title1, &master)),
+      m_commandRow(new CommandRow(master.CommandPanel)), m_hooks(master.seams())
 {
     LibraryTabs &t = *m_tabs;
     connect(&t, &LibraryTabs::categoryViewMade, this, &LibraryWindow::connectCategoryView);
@@ -109,21 +111,17 @@ LibraryWindow::LibraryWindow(TMasterFrm &master, MasterLibrary &library)
 
     // The deferred start-up fills the tabs: the settings decide which tabs show before the
     // first one is made, and the menus take the state of the active tabs once it is done.
-    MasterSeams &seams = master.seams();
-    seams.loadCategories = [this, load = seams.loadCategories] {
+    m_hooks.set(&MasterSeams::applyWindowSettings, [this] {
         applySettings(m_master.currentSettings());
         m_settingsApplied = true;
-        if (load)
-            load();
-    };
-    seams.windowSettings = [this](Settings &s) {
+    });
+    m_hooks.set(&MasterSeams::windowSettings, [this](Settings &s) {
         if (m_settingsApplied)
             storeSettings(s);
-    };
+    });
     // Files dropped on the window join the category whose tab is active.
-    seams.activeCategoryCaption = [this] {
-        return m_library.categories().nameOfKey(m_tabs->activeCategoryKey());
-    };
+    m_hooks.set(&MasterSeams::activeCategoryCaption,
+                [this] { return m_library.categories().nameOfKey(m_tabs->activeCategoryKey()); });
     connect(&master, &TMasterFrm::startupFinished, this, [this] {
         AlbumsChange();
         CategoriesChange();
@@ -132,8 +130,6 @@ LibraryWindow::LibraryWindow(TMasterFrm &master, MasterLibrary &library)
 
 LibraryWindow::~LibraryWindow()
 {
-    m_master.seams().windowSettings = nullptr;
-    m_master.seams().activeCategoryCaption = nullptr;
     m_library.categories().setPages(nullptr);
     m_library.albums().setPages(nullptr);
 }

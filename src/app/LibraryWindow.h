@@ -2,7 +2,7 @@
 
 #include "LibraryMenus.h"
 #include "LibraryTabs.h"
-#include "MasterSeams.h"
+#include "SeamHooks.h"
 
 #include <QObject>
 #include <QPoint>
@@ -21,6 +21,8 @@ struct Settings;
 // and the separator between the album and category panels. It keeps the selection lists and
 // the work list that the commands take. Built after the library, so that the deferred start-up
 // fills its tabs; the main window and the library must outlive it.
+class CommandRow;
+
 class LibraryWindow : public QObject
 {
     Q_OBJECT
@@ -34,6 +36,8 @@ public:
 
     LibraryTabs &tabs() { return *m_tabs; }
     LibraryMenus &menus() { return *m_menus; }
+    // The command row's buttons; each subsystem enables the ones whose commands it carries out.
+    CommandRow &commandRow() { return *m_commandRow; }
 
     bool albumsActive() const { return m_albumsActive; }
     bool categoriesActive() const { return m_categoriesActive; }
@@ -120,6 +124,7 @@ private:
     MasterLibrary &m_library;
     std::unique_ptr<LibraryTabs> m_tabs;
     std::unique_ptr<LibraryMenus> m_menus;
+    CommandRow *m_commandRow = nullptr;
 
     bool m_albumsActive = false;
     bool m_categoriesActive = false;
@@ -137,4 +142,5 @@ private:
     int m_startAlbWidth = 0;
     int m_startCatWidth = 0;
     QWidget *m_bar = nullptr;
+    SeamHooks m_hooks; // last: cleared first
 };

@@ -38,7 +38,7 @@ MasterAcquisition::MasterAcquisition(TMasterFrm &master, MasterLibrary &library)
     : m_master(master), m_library(library),
       m_pipeline(library.DMM2(), library.categories(), library.zip(), *this, master.programFolder(),
                  master.workFolders().tempZips),
-      m_archiveForm(&master)
+      m_archiveForm(&master), m_hooks(master.seams())
 {
     m_archiveForm.setWork([this](const ArchiveJob &job) {
         QString status;
@@ -50,9 +50,9 @@ MasterAcquisition::MasterAcquisition(TMasterFrm &master, MasterLibrary &library)
     m_archiveForm.setOnCancel([this] { m_pipeline.ArchiveCancelled = true; });
     library.setArchiveForm(&m_archiveForm);
 
-    MasterSeams &seams = master.seams();
-    seams.titleForCommand = [this](const VerbCommand &command) { return titleForCommand(command); };
-    seams.refreshListings = [this] { refreshCategoryViews(); };
+    m_hooks.set(&MasterSeams::titleForCommand,
+                [this](const VerbCommand &command) { return titleForCommand(command); });
+    m_hooks.set(&MasterSeams::refreshListings, [this] { refreshCategoryViews(); });
 
     master.setAcceptDrops(true);
     master.installEventFilter(this);
@@ -77,6 +77,8 @@ std::optional<qint32> MasterAcquisition::titleForCommand(const VerbCommand &comm
                           command.sourceText, ImportMode::Silent, DuplicateCheck::Off);
     if (m_pipeline.lastAddedKey() == before)
         return std::nullopt;
+    // Whatever the command goes on to do, the listings show the new title at once.
+    refreshCategoryViews();
     return m_pipeline.lastAddedKey();
 }
 

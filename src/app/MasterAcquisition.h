@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ArchiveForm.h"
+#include "SeamHooks.h"
 #include "acquisition/ImportPipeline.h"
 
 #include <QObject>
@@ -58,4 +59,5 @@ private:
     bool m_busy = false;
     bool m_menusWereEnabled = true;
     bool m_commandsWereEnabled = true;
+    SeamHooks m_hooks; // last: cleared first
 };

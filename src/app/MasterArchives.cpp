@@ -1,5 +1,6 @@
 #include "MasterArchives.h"
 
+#include "CommandRow.h"
 #include "LibraryWindow.h"
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
@@ -26,50 +27,6 @@ namespace {
 const QString kArchiveHint = QStringLiteral("Archive|Archive music in a single compressed file");
 const QString kExportHint =
     QStringLiteral("Save|Drop titles here to save them to disk as MIDI files");
-
-// The command row's buttons from left to right; each helper adds its own.
-const char *const kCommandRow[] = {"EditCat",     "MailTitle", "Archive",
-                                   "ExportTitle", "PrintCat",  "TrashCat"};
-
-int rowPosition(const QString &name)
-{
-    for (int i = 0; i < int(std::size(kCommandRow)); ++i) {
-        if (name == QLatin1String(kCommandRow[i]))
-            return i;
-    }
-    return -1;
-}
-
-// Puts the button before the first button of the row that stands right of it.
-void insertCommandButton(QWidget *panel, QToolButton *button)
-{
-    auto *layout = qobject_cast<QBoxLayout *>(panel->layout());
-    if (!layout)
-        return;
-    const int own = rowPosition(button->objectName());
-    int at = layout->count();
-    for (int i = 0; i < layout->count(); ++i) {
-        QWidget *w = layout->itemAt(i)->widget();
-        const int other = w ? rowPosition(w->objectName()) : -1;
-        if (other > own) {
-            at = i;
-            break;
-        }
-    }
-    layout->insertWidget(at, button);
-}
-
-QToolButton *commandButton(QWidget *panel, const char *name, const QString &text,
-                           const QString &hint)
-{
-    auto *b = new QToolButton(panel);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setAcceptDrops(true);
-    setHint(b, hint);
-    insertCommandButton(panel, b);
-    return b;
-}
 
 TMessageDialog::Type dialogType(MessageType type)
 {
@@ -137,8 +94,13 @@ MasterArchives::~MasterArchives()
 
 void MasterArchives::createButtons()
 {
-    Archive = commandButton(m_master.CommandPanel, "Archive", tr("Archive"), kArchiveHint);
-    ExportTitle = commandButton(m_master.CommandPanel, "ExportTitle", tr("Save"), kExportHint);
+    Archive = m_libraryWindow.commandRow().Archive;
+    ExportTitle = m_libraryWindow.commandRow().ExportTitle;
+    for (auto [button, hint] : {std::pair{Archive, kArchiveHint}, {ExportTitle, kExportHint}}) {
+        button->setAcceptDrops(true);
+        button->setEnabled(true);
+        setHint(button, hint);
+    }
     Archive->installEventFilter(this);
     ExportTitle->installEventFilter(this);
     // A click on the Archive button only serves the help cursor; one on ExportTitle shows its

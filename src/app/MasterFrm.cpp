@@ -217,11 +217,11 @@ void TMasterFrm::createMenus()
 
     MIDIdefault = File1->addAction(QString());
     MIDIdefault->setObjectName(QStringLiteral("MIDIdefault"));
-    MIDIrestore = File1->addAction(tr("&Restore original default Windows MIDI player"));
+    MIDIrestore = File1->addAction(tr("&Restore original default MIDI player"));
     MIDIrestore->setObjectName(QStringLiteral("MIDIrestore"));
-    LaunchOnWinStart = checkItem(File1, "LaunchOnWinStart", tr("&Launch on Windows start"));
-    // The start-up entry is written by the shell integration; until it is connected the item
-    // only shows the saved choice.
+    LaunchOnWinStart = checkItem(File1, "LaunchOnWinStart", tr("&Launch at log-in"));
+    // The start-up entry is written by the desktop integration; without it the item only
+    // shows the saved choice.
     LaunchOnWinStart->setEnabled(false);
     MIDIdefault->setEnabled(false);
     MIDIrestore->setEnabled(false);
@@ -270,7 +270,7 @@ void TMasterFrm::FormCreate()
     m_commandInProgress = false;
     setWindowTitle(App::kTitle);
     MIDIdefault->setText(tr("Set ") + QApplication::applicationName() +
-                         tr(" as default Windows &MIDI player"));
+                         tr(" as default &MIDI player"));
 
     m_settingsPath = settingsFilePath(m_folders.programFolder);
     m_firstRun = !QFileInfo::exists(m_settingsPath);
@@ -415,7 +415,8 @@ void TMasterFrm::Timer2Timer()
 {
     m_startupComplete = false;
     Timer2.stop();
-    for (const auto &step : {m_seams.loadCategories, m_seams.openDatabase, m_seams.loadAlbums}) {
+    for (const auto &step : {m_seams.applyWindowSettings, m_seams.loadCategories,
+                             m_seams.openDatabase, m_seams.loadAlbums}) {
         if (step)
             step();
         // A step may end the program (a library that cannot be opened): nothing more starts.
@@ -465,11 +466,18 @@ void TMasterFrm::handleCommand(const QString &text, int position)
 {
     m_commandInProgress = true;
     const VerbCommand cmd = VerbCommand::parse(text);
+    const bool folderToAdd =
+        cmd.wellFormed && !cmd.plugIn &&
+        (text.startsWith(QLatin1Char('/')) || text.startsWith(QLatin1Char('Z')));
+    if (folderToAdd && nativepath::isDir(cmd.filePath) && m_seams.importFolder) {
+        m_seams.importFolder(cmd);
+        return;
+    }
     if (!cmd.wellFormed || !nativepath::isFile(cmd.filePath))
         return;
     qCInfo(lcCommands).noquote() << QStringLiteral("command %1: %2").arg(position).arg(text);
 
-    // Finding and importing titles comes with the title library.
+    // Without a library (no titleForCommand hook) a command finds no title and is dropped.
     if (!m_seams.titleForCommand)
         return;
     const std::optional<qint32> key = m_seams.titleForCommand(cmd);

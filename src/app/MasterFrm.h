@@ -52,10 +52,14 @@ public:
     bool forcedClose() const { return m_forcedClose; }
     bool commandInProgress() const { return m_commandInProgress; }
     const QString &pendingPlugInCommand() const { return m_pendingPlugInCommand; }
+    // Conflicting browser plug-ins are disabled only while the program runs; saved at exit.
+    void setDisableTempConPI(bool on) { m_settings.disableTempConPI = on; }
     // The file the sequencer plays for every title; deleted at shutdown.
     QString internalPlayFile() const { return programFolder() + QStringLiteral("AInternal.MID"); }
     // The settings as read at show time with the window's current state laid over them.
     Settings currentSettings() const;
+    // A system scan has run: the start-up reminder is not shown again.
+    void setFullScanDone() { m_settings.fullScanDone = true; }
     BusWindow *busWindow() const { return m_bus; }
     TSplashFrm *splash() const;
 
@@ -86,7 +90,7 @@ public:
     QFrame *Separator = nullptr;
     QFrame *CatPanel = nullptr;
 
-    // Transport controls; they stay disabled until play exists.
+    // Transport controls; disabled unless the playback subsystem enables them.
     QToolButton *Play = nullptr;
     QToolButton *PlayReplace = nullptr;
     QToolButton *Back = nullptr;

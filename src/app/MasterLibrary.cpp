@@ -29,7 +29,7 @@ TMessageDialog::Type dialogType(MessageType type)
 
 MasterLibrary::MasterLibrary(TMasterFrm &master)
     : m_master(master), m_categories(master.programFolder()), m_albums(master.programFolder()),
-      m_views(m_categories, m_albums), m_zip(*this)
+      m_views(m_categories, m_albums), m_zip(*this), m_hooks(master.seams())
 {
     m_dmm2.setFeedback(this);
     m_dmm2.setProgramFolder(master.programFolder());
@@ -40,13 +40,12 @@ MasterLibrary::MasterLibrary(TMasterFrm &master)
     m_categories.setAlbums(&m_albums);
     m_albums.setStore(&m_dmm2.store());
 
-    MasterSeams &seams = master.seams();
-    seams.loadCategories = [this] { loadCategories(); };
-    seams.openDatabase = [this] { openDatabase(); };
-    seams.loadAlbums = [this] { loadAlbums(); };
-    seams.saveAlbums = [this] { saveAlbums(); };
-    seams.saveCategories = [this] { saveCategories(); };
-    seams.closeDatabase = [this] { closeDatabase(); };
+    m_hooks.set(&MasterSeams::loadCategories, [this] { loadCategories(); });
+    m_hooks.set(&MasterSeams::openDatabase, [this] { openDatabase(); });
+    m_hooks.set(&MasterSeams::loadAlbums, [this] { loadAlbums(); });
+    m_hooks.set(&MasterSeams::saveAlbums, [this] { saveAlbums(); });
+    m_hooks.set(&MasterSeams::saveCategories, [this] { saveCategories(); });
+    m_hooks.set(&MasterSeams::closeDatabase, [this] { closeDatabase(); });
 }
 
 MasterLibrary::~MasterLibrary()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SeamHooks.h"
 #include "lists/AlbList.h"
 #include "lists/CatList.h"
 #include "lists/DMM2.h"
@@ -86,4 +87,5 @@ private:
     TArchiveForm *m_archiveForm = nullptr;
     TCreateArchiveForm *m_createArchiveForm = nullptr;
     QStringList m_listNotes;
+    SeamHooks m_hooks; // last: cleared first
 };

@@ -14,7 +14,7 @@
 #include <QToolButton>
 
 MasterMixer::MasterMixer(TMasterFrm &master, TMixerSystem &system)
-    : m_master(master), m_system(system)
+    : m_master(master), m_system(system), m_hooks(master.seams())
 {
     // Before the first title plays, the mixer sounds as it did when the program last ended.
     TMixerSettings::fromIni(IniFile(master.settingsPath())).applyTo(m_system.mixer(0));
@@ -31,19 +31,12 @@ MasterMixer::MasterMixer(TMasterFrm &master, TMixerSystem &system)
     connect(button, &QToolButton::clicked, this, &MasterMixer::VolumeClick);
     connect(desktop, &QAction::triggered, this, &MasterMixer::Volume2Click);
 
-    MasterSeams &seams = master.seams();
-    seams.showMixerWindow = [this] { m_window->showFromMessage(); };
-    seams.mixerSettings = [this](Settings &s) {
-        s.mixer = TMixerSettings::fromDevice(m_system.mixer(0));
-    };
+    m_hooks.set(&MasterSeams::showMixerWindow, [this] { m_window->showFromMessage(); });
+    m_hooks.set(&MasterSeams::mixerSettings,
+                [this](Settings &s) { s.mixer = TMixerSettings::fromDevice(m_system.mixer(0)); });
 }
 
-MasterMixer::~MasterMixer()
-{
-    MasterSeams &seams = m_master.seams();
-    seams.showMixerWindow = nullptr;
-    seams.mixerSettings = nullptr;
-}
+MasterMixer::~MasterMixer() = default;
 
 void MasterMixer::VolumeClick()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SeamHooks.h"
+
 #include <QObject>
 #include <QStringList>
 #include <memory>
@@ -37,4 +39,5 @@ private:
     TMasterFrm &m_master;
     TMixerSystem &m_system;
     std::unique_ptr<TMixerFrm2> m_window;
+    SeamHooks m_hooks; // last: cleared first
 };

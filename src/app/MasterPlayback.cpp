@@ -29,7 +29,7 @@
 #include <QWhatsThis>
 
 MasterPlayback::MasterPlayback(TMasterFrm &master, MasterLibrary &library)
-    : m_master(master), m_library(library)
+    : m_master(master), m_library(library), m_hooks(master.seams())
 {
     const IniFile ini(master.settingsPath());
     // The mixer is set from the settings before the sequencer can play.
@@ -55,64 +55,52 @@ MasterPlayback::MasterPlayback(TMasterFrm &master, MasterLibrary &library)
     connectControls();
     createPlayChoice();
 
-    MasterSeams &seams = master.seams();
-    seams.playTitle = [this](qint32 key, bool plugIn) {
+    m_hooks.set(&MasterSeams::playTitle, [this](qint32 key, bool plugIn) {
         if (plugIn)
             m_master.Looping1->setChecked(true);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_player->playTitle(key, plugIn);
         QApplication::restoreOverrideCursor();
-    };
-    seams.playKeys = [this](const QStringList &keys, PlayRequest request) {
+    });
+    m_hooks.set(&MasterSeams::playKeys, [this](const QStringList &keys, PlayRequest request) {
         if (request == PlayRequest::OfferMenu)
             offerPlayMenu(keys);
         else
             playKeys(keys);
-    };
-    seams.setPlayPosition = [this](int permille) { m_player->setPlayPosition(permille); };
-    seams.stopSequencer = [this] { m_player->stopSequencer(); };
-    seams.clearPendingLoop = [this] { m_player->pendingKeys().clear(); };
-    seams.freePlayProgram = [this] {
+    });
+    m_hooks.set(&MasterSeams::setPlayPosition,
+                [this](int permille) { m_player->setPlayPosition(permille); });
+    m_hooks.set(&MasterSeams::stopSequencer, [this] { m_player->stopSequencer(); });
+    m_hooks.set(&MasterSeams::clearPendingLoop, [this] { m_player->pendingKeys().clear(); });
+    m_hooks.set(&MasterSeams::freePlayProgram, [this] {
         m_player->program().clear();
         m_player->program().setActive(false);
-    };
-    seams.hideProgramViewer = [this] {
+    });
+    m_hooks.set(&MasterSeams::hideProgramViewer, [this] {
         m_viewer->hide();
         m_unavailable->hide();
-    };
-    seams.addDroppedTitles = [this](const QStringList &keys, ProgramEnd end) {
-        addDroppedTitles(keys, end);
-    };
-    seams.titleDeleted = [this](qint32 key) { m_player->program().RemoveFromProgram(key); };
-    seams.programChanged = [this] {
+    });
+    m_hooks.set(&MasterSeams::addDroppedTitles,
+                [this](const QStringList &keys, ProgramEnd end) { addDroppedTitles(keys, end); });
+    m_hooks.set(&MasterSeams::titleDeleted,
+                [this](qint32 key) { m_player->program().RemoveFromProgram(key); });
+    m_hooks.set(&MasterSeams::programChanged, [this] {
         refreshViewer();
         m_player->UpdatePlayButtons();
-    };
-    seams.titleChanged = [this](qint32 key) {
+    });
+    m_hooks.set(&MasterSeams::titleChanged, [this](qint32 key) {
         TitleRec rec;
         if (!m_library.DMM2().store().getRecord(key, rec))
             return;
         m_player->retitle(key, {rec.title,
                                 (rec.firstName.trimmed() + ' ' + rec.lastName.trimmed()).trimmed(),
                                 rec.categoryName});
-    };
+    });
 }
 
 MasterPlayback::~MasterPlayback()
 {
     m_master.Timer1.stop();
-    MasterSeams &seams = m_master.seams();
-    seams.playTitle = nullptr;
-    seams.playKeys = nullptr;
-    seams.setPlayPosition = nullptr;
-    seams.stopSequencer = nullptr;
-    seams.clearPendingLoop = nullptr;
-    seams.freePlayProgram = nullptr;
-    seams.hideProgramViewer = nullptr;
-    seams.addDroppedTitles = nullptr;
-    seams.titleDeleted = nullptr;
-    seams.programChanged = nullptr;
-    seams.titleChanged = nullptr;
 }
 
 void MasterPlayback::connectControls()
@@ -348,12 +336,16 @@ void MasterPlayback::deviceUnavailable()
 
 void MasterPlayback::showOutputNotice()
 {
-    // The output opens with the first title; a notice (silent output) is shown once.
+    // The output opens with the first title and may be lost and found again while playing:
+    // each new notice (silent output, and why) is shown once.
     const QString notice = QString::fromStdString(m_sequencer->outputNotice());
-    if (!notice.isEmpty() && notice != m_shownNotice) {
-        m_shownNotice = notice;
-        m_master.setStatusText(0, notice);
-    }
+    if (notice == m_shownNotice)
+        return;
+    m_shownNotice = notice;
+    if (notice.isEmpty())
+        return;
+    m_master.setStatusText(0, notice);
+    m_display->message(notice);
 }
 
 void MasterPlayback::buttonsChanged()
@@ -382,6 +374,7 @@ void MasterPlayback::buttonsChanged()
 
 void MasterPlayback::displayChanged()
 {
+    showOutputNotice();
     QSlider *bar = m_master.TrackBar1;
     if (!bar->isSliderDown()) {
         bar->setRange(0, m_player->trackBarMaximum());

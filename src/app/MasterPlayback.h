@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MasterSeams.h"
+#include "SeamHooks.h"
 #include "playback/Player.h"
 
 #include <QObject>
@@ -86,4 +86,5 @@ private:
     QAction *m_playB = nullptr;
     QAction *m_playR = nullptr;
     QString m_shownNotice;
+    SeamHooks m_hooks; // last: cleared first
 };

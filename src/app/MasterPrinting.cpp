@@ -1,5 +1,6 @@
 #include "MasterPrinting.h"
 
+#include "CommandRow.h"
 #include "LibraryWindow.h"
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
@@ -52,19 +53,19 @@ QStringList lines(const QByteArray &data)
 
 MasterPrinting::MasterPrinting(TMasterFrm &master, MasterLibrary &library, LibraryWindow &window)
     : m_master(master), m_library(library), m_window(window),
-      m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+      m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)), m_hooks(master.seams())
 {
     m_dialog = std::make_unique<TPrintParamFrm>(*m_printer, &master);
+    m_hooks.set(&MasterSeams::printTitles, [this](const QStringList &keys) {
+        printList(keys, keys.size() == 1 ? QStringLiteral("One title")
+                                         : QStringLiteral("Selected titles"));
+    });
 
-    PrintCat = new QToolButton(master.CommandPanel);
-    PrintCat->setObjectName(QStringLiteral("PrintCat"));
-    PrintCat->setIcon(master.style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    PrintCat->setText(QStringLiteral("Print"));
-    PrintCat->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    PrintCat = window.commandRow().PrintCat;
+    PrintCat->setEnabled(true);
     PrintCat->setAcceptDrops(true);
     setHint(PrintCat, QStringLiteral("Print|Drop titles, a category or an album here to print "
                                      "them as a list"));
-    master.CommandPanel->layout()->addWidget(PrintCat);
     PrintCat->installEventFilter(this);
     // A click instead of a drop shows what the button is for.
     connect(PrintCat, &QToolButton::clicked, this, [this] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SeamHooks.h"
 #include "print/PrintColumns.h"
 #include "print/ReportPrinter.h"
 
@@ -69,4 +70,5 @@ private:
     std::unique_ptr<TPrintParamFrm> m_dialog;
     bool m_menusWereEnabled = true;
     bool m_commandsWereEnabled = true;
+    SeamHooks m_hooks; // last: cleared first
 };

@@ -10,8 +10,10 @@
 
 // Where the subsystems plug into the main window's life cycle. Every hook is optional: an
 // unset hook means its subsystem does not exist in this build, and the step is skipped
-// without any message claiming it was done. Hooks are set before the main window is shown;
-// registerDocumentType, which runs while the window is created, comes with its options.
+// without any message claiming it was done. Each hook has one owner: a subsystem sets its hooks
+// through a SeamHooks, which clears them when the subsystem goes. Hooks are set before the main
+// window is shown; registerDocumentType, which runs while the window is created, comes with its
+// options.
 struct Settings;
 
 // How titles handed to play are played: at once, or through the play menu at the cursor.
@@ -29,7 +31,9 @@ struct MasterSeams
     std::function<bool()> isDefaultMidiPlayer;
     std::function<bool()> findPlugInFolders;
 
-    // Deferred start-up, in this order.
+    // Deferred start-up, in this order. applyWindowSettings lays the settings over the windows
+    // other than the main window before the lists fill them (which tabs show, their layout).
+    std::function<void()> applyWindowSettings;
     std::function<void()> loadCategories;
     std::function<void()> openDatabase;
     std::function<void()> loadAlbums;
@@ -41,6 +45,8 @@ struct MasterSeams
     // or imports the file silently without the duplicate check; nullopt when the import
     // failed.
     std::function<std::optional<qint32>(const VerbCommand &)> titleForCommand;
+    // A folder handed over (a plain path or the verb Z): its MIDI files and archives imported.
+    std::function<void(const VerbCommand &)> importFolder;
     // Adds the title to the play program and plays it; a plug-in command first switches
     // looping on and clears the program.
     std::function<void(qint32 key, bool plugIn)> playTitle;

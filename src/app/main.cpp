@@ -8,6 +8,8 @@
 #include "MasterLibrary.h"
 #include "MasterPlayback.h"
 #include "MasterPrinting.h"
+#include "MasterScans.h"
+#include "MasterShell.h"
 #include "SignalWatcher.h"
 #include "SingleInstance.h"
 #include "platform/NativePath.h"
@@ -42,7 +44,13 @@ int main(int argc, char **argv)
     }
 
     SignalWatcher terminationSignals;
-    TMasterFrm master({ProgramFolder::locate(), arguments, {}});
+    const ProgramFolder programFolder = ProgramFolder::locate();
+    MasterShell shell(ShellPaths::forRunningProgram(programFolder.path));
+    MasterSeams seams;
+    seams.registerDocumentType = shell.registerDocumentTypeHook();
+    TMasterFrm master({programFolder, arguments, std::move(seams)});
+    shell.attach(master);
+    // Each subsystem sets its own hooks on the window and clears them when it goes.
     MasterLibrary library(master);
     LibraryWindow libraryWindow(master, library);
     MasterAcquisition acquisition(master, library);
@@ -50,6 +58,7 @@ int main(int argc, char **argv)
     MasterPlayback playback(master, library);
     MasterPrinting printing(master, library, libraryWindow);
     LibraryEditing editing(master, library, libraryWindow);
+    MasterScans scans(master, library, acquisition);
     QObject::connect(&terminationSignals, &SignalWatcher::terminationRequested, &master,
                      &TMasterFrm::forceClose);
     master.show();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "midi/MidiCodes.h"
+
 #include <cstdint>
 
 // One event of a track as it is kept in memory: 11 bytes, no padding, so that a track's store
@@ -31,12 +33,15 @@ public:
     std::uint8_t data1() const { return m_data[0]; }
     std::uint8_t data2() const { return m_data[1]; }
 
-    bool isChannel() const { return m_status < 0xF0; }
-    bool isMeta() const { return m_status == 0xFF; }
-    bool isSysEx() const { return m_status == 0xF0 || m_status == 0xF7; }
+    bool isChannel() const { return MidiStatus::isChannel(m_status); }
+    bool isMeta() const { return m_status == MidiStatus::kMeta; }
+    bool isSysEx() const
+    {
+        return m_status == MidiStatus::kSysEx || m_status == MidiStatus::kSysExContinuation;
+    }
     // Events whose data lives in a block of the track.
     bool hasBlock() const { return isMeta() || isSysEx(); }
-    std::uint8_t channel() const { return m_status & 0x0F; }
+    std::uint8_t channel() const { return m_status & MidiStatus::kChannelMask; }
 
 private:
     friend class TMidiTrack;
@@ -50,25 +55,9 @@ private:
 
 static_assert(sizeof(TMidiEvent) == 11, "a track's capacity is counted in 11-byte records");
 
-namespace MidiStatus {
-constexpr std::uint8_t kNoteOff = 0x80;
-constexpr std::uint8_t kProgramChange = 0xC0;
-constexpr std::uint8_t kChannelPressure = 0xD0;
-constexpr std::uint8_t kSysEx = 0xF0;
-constexpr std::uint8_t kSysExContinuation = 0xF7;
-constexpr std::uint8_t kMeta = 0xFF;
-} // namespace MidiStatus
-
-namespace MidiMeta {
-constexpr std::uint8_t kTrackName = 0x03;
-constexpr std::uint8_t kEndOfTrack = 0x2F;
-constexpr std::uint8_t kTempo = 0x51;
-constexpr std::uint8_t kTimeSignature = 0x58;
-} // namespace MidiMeta
-
 // Number of data bytes that follow a channel status (0x80..0xEF).
 constexpr int channelDataBytes(std::uint8_t status)
 {
-    const int kind = status >> 4;
-    return (kind == 0xC || kind == 0xD) ? 1 : 2;
+    const std::uint8_t kind = MidiStatus::kind(status);
+    return (kind == MidiStatus::kProgramChange || kind == MidiStatus::kChannelPressure) ? 1 : 2;
 }

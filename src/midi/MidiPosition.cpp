@@ -43,7 +43,7 @@ void TMidiPosition::reset()
     m_division = m_model ? m_model->PPQN() : 180;
     m_tick = 0;
     m_milliseconds = 0;
-    m_tempo = 600;
+    m_tempo = 500;
     m_tempoTick = 0;
     m_tempoMilliseconds = 0;
     m_denominatorPower = 2;
@@ -144,7 +144,7 @@ std::int32_t TMidiPosition::lastEventTick() const
         if (!track || track->EventCount() == 0)
             continue;
         std::int32_t index = track->EventCount() - 1;
-        while (index > 0 && track->GetEvent(index).status() >= 0xF0)
+        while (index > 0 && !track->GetEvent(index).isChannel())
             --index;
         last = std::max(last, track->GetEvent(index).time());
     }

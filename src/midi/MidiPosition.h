@@ -8,9 +8,9 @@ class TMidiData;
 
 // Walks the timeline of a TMidiData forward: a position in ticks becomes milliseconds (tempo
 // changes) and bar, beat and tick (time signatures). Tempo and time signatures come from track
-// slot 0 only; the tempo is kept in whole milliseconds per quarter note (600 until the first
-// tempo event) and milliseconds accumulate per tempo segment, each segment truncated.
-// Arithmetic is 64-bit, so long files and slow tempos do not wrap.
+// slot 0 only; the tempo is kept in whole milliseconds per quarter note (500, the standard
+// 120 beats a minute, until the first tempo event) and milliseconds accumulate per tempo segment,
+// each segment truncated. Arithmetic is 64-bit, so long files and slow tempos do not wrap.
 //
 // The model is borrowed and must outlive the position (or be replaced first). A move backwards
 // restarts from the beginning of the file. A division, ticks per beat or numerator of 0 makes
@@ -63,7 +63,7 @@ private:
     std::int32_t m_tick = 0;
     std::int64_t m_milliseconds = 0;
     std::int32_t m_division = 180;
-    std::int32_t m_tempo = 600;
+    std::int32_t m_tempo = 500;
     std::int32_t m_tempoTick = 0;
     std::int64_t m_tempoMilliseconds = 0;
     std::int32_t m_denominatorPower = 2;

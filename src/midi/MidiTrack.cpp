@@ -166,7 +166,7 @@ void TMidiTrack::readChunk(std::span<const std::uint8_t> chunk)
         const std::uint8_t b = cursor.byte();
         if (sysExOpen && b != MidiStatus::kSysExContinuation)
             throw EMidiData("Error in Sysex");
-        const bool fresh = b >= 0x80;
+        const bool fresh = MidiStatus::isStatus(b);
         if (!fresh && running < 0)
             throw EMidiData("Error in Running Status");
         const std::uint8_t status = fresh ? b : std::uint8_t(running);
@@ -181,24 +181,24 @@ void TMidiTrack::readChunk(std::span<const std::uint8_t> chunk)
         *event = TMidiEvent(static_cast<std::int32_t>(time), status);
         ++count;
 
-        if (status < 0xF0) {
+        if (MidiStatus::isChannel(status)) {
             const std::uint8_t first = fresh ? cursor.byte() : b;
             if (fresh)
                 running = status;
             event->m_data[0] = first;
             if (channelDataBytes(status) == 2)
                 event->m_data[1] = cursor.byte();
-            if (m_firstProgram < 0 && (status & 0xF0) == MidiStatus::kProgramChange)
+            if (m_firstProgram < 0 && MidiStatus::kind(status) == MidiStatus::kProgramChange)
                 m_firstProgram = first;
             if (m_firstChannel < 0)
-                m_firstChannel = status & 0x0F;
+                m_firstChannel = MidiStatus::channel(status);
         } else if (status == MidiStatus::kSysEx || status == MidiStatus::kSysExContinuation) {
             const std::uint64_t n = cursor.quantity();
             if (n > kMaxSysExData)
                 throw EMidiData(kSysExTooLong);
             const auto body = cursor.take(n);
             // An empty body leaves nothing open.
-            sysExOpen = n > 0 && body.back() != 0xF7;
+            sysExOpen = n > 0 && body.back() != MidiStatus::kEndOfSysEx;
             const std::uint32_t offset = storeBlock(body);
             event->m_length = static_cast<std::uint16_t>(n);
             std::memcpy(event->m_data, &offset, sizeof offset);

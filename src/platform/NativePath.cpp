@@ -104,6 +104,12 @@ bool isFile(const QString &path)
     return ::stat(toNative(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool isDir(const QString &path)
+{
+    struct stat st;
+    return ::stat(toNative(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 qint64 fileSize(const QString &path)
 {
     struct stat st;

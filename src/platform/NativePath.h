@@ -17,6 +17,7 @@ QByteArray toNative(const QString &path);
 QStringList arguments(int argc, char **argv);
 
 bool isFile(const QString &path);
+bool isDir(const QString &path);
 qint64 fileSize(const QString &path); // -1 when missing
 
 } // namespace nativepath

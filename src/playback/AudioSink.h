@@ -24,4 +24,10 @@ public:
     virtual std::string name() const = 0;
     // Blocks that were not ready when the output needed them; -1 when the output cannot tell.
     virtual long long underruns() const { return -1; }
+    // Set once the output has reported that it failed while running; says why. Any thread.
+    virtual std::string failure() const { return {}; }
+    // Set while the output plays silently in place of the one asked for; says why. Any thread.
+    virtual std::string notice() const { return {}; }
+    // A new title starts: an output that lost its device may try it again now.
+    virtual void retry() {}
 };

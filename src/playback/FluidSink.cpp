@@ -10,12 +10,18 @@ namespace {
 std::mutex g_logMutex;
 std::string g_logCapture;
 bool g_capturing = false;
+// The sink whose driver runs on this thread: set by its callback, so that errors the driver
+// logs there later (a write that failed) are that sink's.
+thread_local std::string *t_sinkFailure = nullptr;
 
 void logToCapture(int level, const char *message, void *)
 {
     {
         std::lock_guard lock(g_logMutex);
-        if (g_capturing) {
+        if (t_sinkFailure) {
+            if (t_sinkFailure->empty())
+                *t_sinkFailure = message;
+        } else if (g_capturing) {
             if (!g_logCapture.empty())
                 g_logCapture += "; ";
             g_logCapture += message;
@@ -49,7 +55,7 @@ bool TFluidSink::start(TRenderSource &source, std::string &error)
     }
     fluid_set_log_function(FLUID_ERR, logToCapture, nullptr);
     fluid_set_log_function(FLUID_PANIC, logToCapture, nullptr);
-    m_driver = new_fluid_audio_driver2(m_settings, &TFluidSink::callback, this);
+    m_driver.reset(new_fluid_audio_driver2(m_settings, &TFluidSink::callback, this));
     std::lock_guard lock(g_logMutex);
     g_capturing = false;
     if (!m_driver) {
@@ -61,18 +67,22 @@ bool TFluidSink::start(TRenderSource &source, std::string &error)
     return true;
 }
 
+std::string TFluidSink::failure() const
+{
+    std::lock_guard lock(g_logMutex);
+    return m_failure;
+}
+
 void TFluidSink::stop()
 {
-    if (m_driver) {
-        delete_fluid_audio_driver(m_driver);
-        m_driver = nullptr;
-    }
+    m_driver.reset();
     m_source = nullptr;
 }
 
 int TFluidSink::callback(void *data, int len, int nfx, float *fx[], int nout, float *out[])
 {
     auto *self = static_cast<TFluidSink *>(data);
+    t_sinkFailure = &self->m_failure;
     for (int i = 0; i < nfx; ++i)
         std::fill_n(fx[i], len, 0.0f);
     for (int i = 2; i < nout; ++i)

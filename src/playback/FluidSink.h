@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playback/AudioSink.h"
+#include "playback/FluidHandles.h"
 
 #include <fluidsynth.h>
 
@@ -16,12 +17,16 @@ public:
     bool start(TRenderSource &source, std::string &error) override;
     void stop() override;
     std::string name() const override { return m_driverName; }
+    // What the driver logged as an error on its own thread: it has given up on the device.
+    std::string failure() const override;
 
 private:
     static int callback(void *data, int len, int nfx, float *fx[], int nout, float *out[]);
 
     fluid_settings_t *m_settings;
     std::string m_driverName;
-    fluid_audio_driver_t *m_driver = nullptr;
+    TFluidDriverHandle m_driver;
     TRenderSource *m_source = nullptr;
+    // Guarded by the log's lock.
+    std::string m_failure;
 };

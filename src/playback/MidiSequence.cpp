@@ -1,5 +1,6 @@
 #include "playback/MidiSequence.h"
 
+#include "midi/MidiCodes.h"
 #include "midi/MidiData.h"
 
 #include <algorithm>
@@ -145,7 +146,7 @@ std::shared_ptr<const TMidiSequence> TMidiSequence::fromBytes(std::span<const st
         sequence->m_lengthUs = std::max(sequence->m_lengthUs, timeUs);
         if (event.isMeta()) {
             const auto block = source.track->eventData(event);
-            if (block.size() >= 4 && block[0] == 0x51)
+            if (block.size() >= 4 && block[0] == MidiMeta::kTempo)
                 tempo.setTempo(source.tick, std::int64_t(block[1]) << 16 |
                                                 std::int64_t(block[2]) << 8 | block[3]);
             continue;
@@ -156,9 +157,9 @@ std::shared_ptr<const TMidiSequence> TMidiSequence::fromBytes(std::span<const st
         if (event.isChannel()) {
             out.data1 = event.data1();
             out.data2 = event.data2();
-        } else if (event.status() == 0xF0) {
+        } else if (event.status() == MidiStatus::kSysEx) {
             auto block = source.track->eventData(event);
-            if (!block.empty() && block.back() == 0xF7)
+            if (!block.empty() && block.back() == MidiStatus::kEndOfSysEx)
                 block = block.first(block.size() - 1);
             if (block.empty())
                 continue;

@@ -254,6 +254,9 @@ void TPlayer::Timer1Timer()
     } else {
         m_trackPos = 0;
         m_trackSelEnd = 0;
+        // A title the user stopped stays loaded and shown: the display keeps its length.
+        if (mode == mmStopped && m_userStopped)
+            lengthSeconds = m_midi.length() / 1000;
     }
 
     if (!m_program.program().isEmpty()) {

@@ -1,6 +1,8 @@
 #include "playback/Sequencer.h"
 
-#include "playback/FluidSink.h"
+#include "midi/MidiCodes.h"
+#include "playback/DesktopSink.h"
+#include "playback/FallbackSink.h"
 #include "playback/ManualSink.h"
 #include "playback/MidiSequence.h"
 #include "playback/NullSink.h"
@@ -15,24 +17,21 @@
 namespace {
 
 constexpr int kChannels = 16;
-constexpr int kSustain = 64;
-constexpr int kSostenuto = 66;
-constexpr int kResetAllControllers = 121;
-constexpr int kFirstChannelMode = 120;
 
 // Controllers whose meaning depends on the ones before them (parameter numbers and data
 // entry): chased in file order rather than by last value.
 bool isParameterController(int controller)
 {
+    using namespace MidiController;
     switch (controller) {
-    case 6:
-    case 38:
-    case 96:
-    case 97:
-    case 98:
-    case 99:
-    case 100:
-    case 101:
+    case kDataEntry:
+    case kDataEntryLsb:
+    case kDataIncrement:
+    case kDataDecrement:
+    case kNonRegisteredLsb:
+    case kNonRegisteredMsb:
+    case kRegisteredLsb:
+    case kRegisteredMsb:
         return true;
     default:
         return false;
@@ -54,7 +53,7 @@ bool mentionsBusy(const std::string &text)
 struct TSequencer::Chase
 {
     std::vector<TSequenceEvent> ordered;
-    std::array<std::array<std::int16_t, 128>, kChannels> controllers;
+    std::array<std::array<std::int16_t, MidiController::kCount>, kChannels> controllers;
     std::array<std::int16_t, kChannels> program;
     std::array<std::int16_t, kChannels> pressure;
     std::array<std::int32_t, kChannels> bend;
@@ -69,26 +68,26 @@ struct TSequencer::Chase
         for (const TSequenceEvent &event : sequence.events()) {
             if (event.timeUs >= untilUs)
                 break;
-            const int channel = event.status & 0x0F;
-            switch (event.status & 0xF0) {
-            case 0xB0:
-                if (event.data1 >= kFirstChannelMode)
+            const int channel = MidiStatus::channel(event.status);
+            switch (MidiStatus::kind(event.status)) {
+            case MidiStatus::kControlChange:
+                if (event.data1 >= MidiController::kFirstChannelMode)
                     break;
                 if (isParameterController(event.data1))
                     ordered.push_back(event);
                 else
                     controllers[channel][event.data1] = event.data2;
                 break;
-            case 0xC0:
+            case MidiStatus::kProgramChange:
                 program[channel] = event.data1;
                 break;
-            case 0xD0:
+            case MidiStatus::kChannelPressure:
                 pressure[channel] = event.data1;
                 break;
-            case 0xE0:
+            case MidiStatus::kPitchBend:
                 bend[channel] = event.data1 | event.data2 << 7;
                 break;
-            case 0xF0:
+            case MidiStatus::kSysEx:
                 ordered.push_back(event);
                 break;
             default:
@@ -105,13 +104,10 @@ TSequencer::TSequencer(TSequencerSettings settings, const TMixerDevice &mixer)
 
 TSequencer::~TSequencer()
 {
+    // The output's thread renders through this object: it stops while the state it renders
+    // from (declared after the sink) still exists.
     if (m_sink)
         m_sink->stop();
-    m_sink.reset();
-    if (m_synth)
-        delete_fluid_synth(m_synth);
-    if (m_fluidSettings)
-        delete_fluid_settings(m_fluidSettings);
 }
 
 int TSequencer::ensureEngine()
@@ -123,28 +119,18 @@ int TSequencer::ensureEngine()
     if (!std::filesystem::is_regular_file(soundFont, error))
         return SequencerError::kNoSoundFont;
 
-    m_fluidSettings = new_fluid_settings();
-    if (!m_fluidSettings)
+    TFluidSettingsHandle settings(new_fluid_settings());
+    if (!settings)
         return SequencerError::kOutOfMemory;
-    fluid_settings_setnum(m_fluidSettings, "synth.sample-rate", kSampleRate);
-    // About 23 ms of output buffering: short enough for a prompt pause, long enough not to
-    // underrun on a busy desktop.
-    fluid_settings_setint(m_fluidSettings, "audio.period-size", 256);
-    fluid_settings_setint(m_fluidSettings, "audio.periods", 4);
-    m_synth = new_fluid_synth(m_fluidSettings);
-    int result = SequencerError::kNone;
-    if (!m_synth)
-        result = SequencerError::kSynthesizer;
-    else if (fluid_synth_sfload(m_synth, soundFont.c_str(), 1) == FLUID_FAILED)
-        result = SequencerError::kNoSoundFont;
-    if (result != SequencerError::kNone) {
-        if (m_synth)
-            delete_fluid_synth(m_synth);
-        m_synth = nullptr;
-        delete_fluid_settings(m_fluidSettings);
-        m_fluidSettings = nullptr;
-    }
-    return result;
+    fluid_settings_setnum(settings.get(), "synth.sample-rate", kSampleRate);
+    TFluidSynthHandle synth(new_fluid_synth(settings.get()));
+    if (!synth)
+        return SequencerError::kSynthesizer;
+    if (fluid_synth_sfload(synth.get(), soundFont.c_str(), 1) == FLUID_FAILED)
+        return SequencerError::kNoSoundFont;
+    m_fluidSettings = std::move(settings);
+    m_synth = std::move(synth);
+    return SequencerError::kNone;
 }
 
 int TSequencer::startOutput()
@@ -157,25 +143,24 @@ int TSequencer::startOutput()
         return SequencerError::kNone;
     }
     if (driver != TSequencerSettings::kNullDriver) {
-        std::vector<std::string> candidates;
-        if (driver == TSequencerSettings::kAutomaticDriver)
-            candidates = {"pulseaudio", "alsa"};
-        else
-            candidates = {driver};
-        std::string reasons;
-        for (const std::string &name : candidates) {
-            auto sink = std::make_unique<TFluidSink>(m_fluidSettings, name);
-            if (sink->start(*this, error)) {
-                m_sink = std::move(sink);
-                m_outputNotice.clear();
-                return SequencerError::kNone;
-            }
+        TOutputOpener opener = m_settings.openDesktop;
+        if (!opener) {
+            opener = [driver](TRenderSource &source, std::string &reason) {
+                return TDesktopSink::open(driver, kSampleRate, source, reason);
+            };
+        }
+        auto output = std::make_unique<TFallbackSink>(std::move(opener), kSampleRate);
+        if (!output->start(*this, error)) {
             if (mentionsBusy(error))
                 return SequencerError::kDeviceInUse;
-            reasons += (reasons.empty() ? "" : "; ") + name + ": " + error;
+            if (!output->startSilent(*this,
+                                     "No audio output could be opened (" + error +
+                                         "). Playing on without sound.",
+                                     error))
+                return SequencerError::kNoOutput;
         }
-        m_outputNotice =
-            "No audio output could be opened (" + reasons + "). Playing on without sound.";
+        m_sink = std::move(output);
+        return SequencerError::kNone;
     }
     m_sink = std::make_unique<TNullSink>(kSampleRate);
     if (!m_sink->start(*this, error)) {
@@ -204,9 +189,11 @@ int TSequencer::open(const std::string &path, int &deviceId)
     if (const int result = ensureEngine())
         return result;
     // A busy output is reported by play, as the sound card is needed only then; the open
-    // itself succeeds.
+    // itself succeeds. An output that lost its device tries it again with every title.
     if (!m_sink)
         startOutput();
+    else
+        m_sink->retry();
     {
         std::lock_guard lock(m_mutex);
         m_sequence = std::move(sequence);
@@ -390,7 +377,7 @@ std::string TSequencer::outputName() const
 
 std::string TSequencer::outputNotice() const
 {
-    return m_outputNotice;
+    return m_sink ? m_sink->notice() : std::string();
 }
 
 long long TSequencer::outputUnderruns() const
@@ -407,7 +394,7 @@ void TSequencer::inspectSynth(const std::function<void(fluid_synth_t *)> &inspec
 {
     std::lock_guard lock(m_mutex);
     if (m_synth)
-        inspect(m_synth);
+        inspect(m_synth.get());
 }
 
 std::int64_t TSequencer::positionUsLocked() const
@@ -423,41 +410,42 @@ void TSequencer::silenceLocked()
         return;
     // Pedals first: a note released under a held pedal would keep sounding.
     for (int channel = 0; channel < kChannels; ++channel) {
-        fluid_synth_cc(m_synth, channel, kSustain, 0);
-        fluid_synth_cc(m_synth, channel, kSostenuto, 0);
-        fluid_synth_all_notes_off(m_synth, channel);
+        fluid_synth_cc(m_synth.get(), channel, MidiController::kSustain, 0);
+        fluid_synth_cc(m_synth.get(), channel, MidiController::kSostenuto, 0);
+        fluid_synth_all_notes_off(m_synth.get(), channel);
     }
 }
 
 void TSequencer::applyChaseLocked(const Chase &chase)
 {
     for (int channel = 0; channel < kChannels; ++channel)
-        fluid_synth_cc(m_synth, channel, kResetAllControllers, 0);
+        fluid_synth_cc(m_synth.get(), channel, MidiController::kResetAllControllers, 0);
     for (const TSequenceEvent &event : chase.ordered) {
-        if (event.status == 0xF0) {
+        if (event.status == MidiStatus::kSysEx) {
             sendSysExLocked(m_sequence->sysex(event));
         } else {
-            fluid_synth_cc(m_synth, event.status & 0x0F, event.data1, event.data2);
+            fluid_synth_cc(m_synth.get(), MidiStatus::channel(event.status), event.data1,
+                           event.data2);
         }
     }
     for (int channel = 0; channel < kChannels; ++channel) {
-        for (int controller = 0; controller < 128; ++controller) {
+        for (int controller = 0; controller < MidiController::kCount; ++controller) {
             if (chase.controllers[channel][controller] >= 0)
-                fluid_synth_cc(m_synth, channel, controller,
+                fluid_synth_cc(m_synth.get(), channel, controller,
                                chase.controllers[channel][controller]);
         }
         if (chase.program[channel] >= 0)
-            fluid_synth_program_change(m_synth, channel, chase.program[channel]);
+            fluid_synth_program_change(m_synth.get(), channel, chase.program[channel]);
         if (chase.bend[channel] >= 0)
-            fluid_synth_pitch_bend(m_synth, channel, chase.bend[channel]);
+            fluid_synth_pitch_bend(m_synth.get(), channel, chase.bend[channel]);
         if (chase.pressure[channel] >= 0)
-            fluid_synth_channel_pressure(m_synth, channel, chase.pressure[channel]);
+            fluid_synth_channel_pressure(m_synth.get(), channel, chase.pressure[channel]);
     }
 }
 
 void TSequencer::sendSysExLocked(std::span<const std::uint8_t> data)
 {
-    fluid_synth_sysex(m_synth, reinterpret_cast<const char *>(data.data()),
+    fluid_synth_sysex(m_synth.get(), reinterpret_cast<const char *>(data.data()),
                       static_cast<int>(data.size()), nullptr, nullptr, nullptr, 0);
     if (m_sysExObserver)
         m_sysExObserver(data);
@@ -477,33 +465,33 @@ void TSequencer::dispatchLocked(std::int64_t untilUs, bool inclusive)
         if (event.timeUs > untilUs || (!inclusive && event.timeUs == untilUs))
             break;
         ++m_nextEvent;
-        const int channel = event.status & 0x0F;
-        switch (event.status & 0xF0) {
-        case 0x80:
-            fluid_synth_noteoff(m_synth, channel, event.data1);
+        const int channel = MidiStatus::channel(event.status);
+        switch (MidiStatus::kind(event.status)) {
+        case MidiStatus::kNoteOff:
+            fluid_synth_noteoff(m_synth.get(), channel, event.data1);
             break;
-        case 0x90:
+        case MidiStatus::kNoteOn:
             if (event.data2 == 0)
-                fluid_synth_noteoff(m_synth, channel, event.data1);
+                fluid_synth_noteoff(m_synth.get(), channel, event.data1);
             else
-                fluid_synth_noteon(m_synth, channel, event.data1, event.data2);
+                fluid_synth_noteon(m_synth.get(), channel, event.data1, event.data2);
             break;
-        case 0xA0:
-            fluid_synth_key_pressure(m_synth, channel, event.data1, event.data2);
+        case MidiStatus::kKeyPressure:
+            fluid_synth_key_pressure(m_synth.get(), channel, event.data1, event.data2);
             break;
-        case 0xB0:
-            fluid_synth_cc(m_synth, channel, event.data1, event.data2);
+        case MidiStatus::kControlChange:
+            fluid_synth_cc(m_synth.get(), channel, event.data1, event.data2);
             break;
-        case 0xC0:
-            fluid_synth_program_change(m_synth, channel, event.data1);
+        case MidiStatus::kProgramChange:
+            fluid_synth_program_change(m_synth.get(), channel, event.data1);
             break;
-        case 0xD0:
-            fluid_synth_channel_pressure(m_synth, channel, event.data1);
+        case MidiStatus::kChannelPressure:
+            fluid_synth_channel_pressure(m_synth.get(), channel, event.data1);
             break;
-        case 0xE0:
-            fluid_synth_pitch_bend(m_synth, channel, event.data1 | event.data2 << 7);
+        case MidiStatus::kPitchBend:
+            fluid_synth_pitch_bend(m_synth.get(), channel, event.data1 | event.data2 << 7);
             break;
-        case 0xF0:
+        case MidiStatus::kSysEx:
             sendSysExLocked(m_sequence->sysex(event));
             break;
         default:
@@ -536,7 +524,7 @@ void TSequencer::renderBlock(float *left, float *right, int frames)
             }
             m_framesPlayed += count;
         }
-        fluid_synth_process(m_synth, count, 4, fx, 2, out);
+        fluid_synth_process(m_synth.get(), count, 4, fx, 2, out);
         done += count;
     }
     m_mixer.process(left, right, frames);

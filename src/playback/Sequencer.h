@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playback/AudioSink.h"
+#include "playback/FluidHandles.h"
 #include "playback/MixerStage.h"
 #include "playback/MixerSystem.h"
 #include "playback/SequencerSettings.h"
@@ -15,8 +16,6 @@
 
 class TMidiSequence;
 class TManualSink;
-typedef struct _fluid_synth_t fluid_synth_t;
-typedef struct _fluid_hashtable_t fluid_settings_t;
 
 // What the device is doing, numbered as the multimedia sequencer's modes.
 enum class TSequencerMode : int {
@@ -51,6 +50,8 @@ constexpr int kNoOutput = 342;
 // and kept until the device is destroyed, so that a title starts without reopening the sound
 // card; synthesizer state (such as a reset sent by a previous file) carries over between files.
 // An output that is busy does not fail the open: play tries it again and answers kDeviceInUse.
+// An output that stops taking audio while in use is replaced by the paced null sink at the same
+// position, so that time and automatic advance go on.
 //
 // Threads: every public call comes from one thread (the UI thread). The output's thread
 // renders; both meet only under m_mutex, which each side holds for one short step (a command,
@@ -88,8 +89,9 @@ public:
     // The output that renders: a FluidSynth driver name, "null" or "manual"; empty before the
     // first open.
     std::string outputName() const;
-    // Set when the desktop's audio could not open and the paced null sink plays silently
-    // instead; says why.
+    // Set while the paced null sink plays silently in place of the desktop's audio (it could
+    // not open, or it was lost while playing); says why. The desktop's audio is tried again
+    // with every title and every few seconds.
     std::string outputNotice() const;
     // Underruns the output has counted, -1 when it cannot tell.
     long long outputUnderruns() const;
@@ -117,12 +119,12 @@ private:
     void sendSysExLocked(std::span<const std::uint8_t> data);
 
     TSequencerSettings m_settings;
-    fluid_settings_t *m_fluidSettings = nullptr;
-    fluid_synth_t *m_synth = nullptr;
+    // Destroyed in reverse: the output before the synthesizer before its settings.
+    TFluidSettingsHandle m_fluidSettings;
+    TFluidSynthHandle m_synth;
     std::unique_ptr<TAudioSink> m_sink;
     // The audio thread's own: the mixer's gains and filters.
     TMixerStage m_mixer;
-    std::string m_outputNotice;
     int m_nextDeviceId = 1;
     int m_deviceId = -1;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playback/FallbackSink.h"
+
 #include <string>
 
 class IniFile;
@@ -19,6 +21,8 @@ struct TSequencerSettings
     // Path of a SoundFont 2 file; empty means the system's General MIDI SoundFont.
     std::string soundFont;
     std::string audioDriver = kAutomaticDriver;
+    // Opens the desktop's output in place of FluidSynth's drivers when set (outputs under test).
+    TOutputOpener openDesktop;
 
     // The system's General MIDI SoundFont: default-GM.sf2 when present, else TimGM6mb.sf2.
     static std::string systemSoundFont();

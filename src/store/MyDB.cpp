@@ -121,6 +121,10 @@ TMyDB::OpenResult TMyDB::open(const QString &path)
         return OpenResult::Failed;
     }
     m_open = true;
+    if (!m_longOrigins.open(m_folder + m_baseName + QStringLiteral(".origins")))
+        note(QStringLiteral("Long origins cannot be read: %1").arg(m_longOrigins.errorText()));
+    else if (!m_longOrigins.note().isEmpty())
+        note(m_longOrigins.note());
     if (const auto bad = badPositions(); !bad.isEmpty())
         note(QStringLiteral("%1 titles point outside %2: %3")
                  .arg(bad.size())
@@ -259,8 +263,9 @@ int TMyDB::firstWithOrigin(const QByteArray &stored, shortstr::Form form) const
     for (auto it = from; it != to; ++it) {
         const int position = it->second;
         const std::string_view origin = storedOrigin(m_records[size_t(position - 1)]);
+        // A cut copy equal to a short origin belongs to a longer, different path.
         if (origin == wanted && (first == 0 || position < first) &&
-            shortstr::formOf(origin.data(), int(origin.size())) == form)
+            shortstr::formOf(origin.data(), int(origin.size())) == form && !longOriginAt(position))
             first = position;
     }
     return first;
@@ -270,6 +275,7 @@ void TMyDB::release()
 {
     m_descriptor.close();
     m_data.close();
+    m_longOrigins.close();
     m_lock.release();
     std::vector<TitleBytes>().swap(m_records);
     std::vector<IndexEntry>().swap(m_index);
@@ -376,6 +382,16 @@ bool TMyDB::putRecordAt(const TitleRec &rec, int position)
     bytes[titlelayout::kLive] = 1;
     if (titleKeyOf(bytes) != titleKeyOf(stored))
         return false; // the index is keyed by it; a record changes its fields, not its identity
+    // A record read back carries the cut origin: handing that back keeps the full one.
+    const bool originKept =
+        std::equal(bytes.begin() + titlelayout::kOrigin, bytes.begin() + titlelayout::kDateObtained,
+                   stored.begin() + titlelayout::kOrigin);
+    if (!originKept) {
+        const bool ok = TLongOrigins::isLong(rec.origin) ? putLongOrigin(rec.titleKey, rec.origin)
+                                                         : m_longOrigins.remove(rec.titleKey);
+        if (!ok)
+            return false;
+    }
     if (!writeRecordBytes(position, bytes))
         return false;
     unindexOrigin(position);
@@ -422,6 +438,11 @@ bool TMyDB::append(TitleRec &rec, const QString &file, AppendMode mode)
         m_data.truncate(dataEnd);
         return false;
     }
+    // The full origin goes first: an entry whose record never arrives is not believed.
+    if (TLongOrigins::isLong(rec.origin) && !putLongOrigin(rec.titleKey, rec.origin)) {
+        m_data.truncate(dataEnd);
+        return false;
+    }
     TitleRec stored = rec;
     stored.live = true;
     stored.slot = int(descriptorEnd / kRecordSize) + 1;
@@ -432,6 +453,8 @@ bool TMyDB::append(TitleRec &rec, const QString &file, AppendMode mode)
         m_error = m_descriptor.errorText();
         m_descriptor.truncate(descriptorEnd);
         m_data.truncate(dataEnd);
+        if (TLongOrigins::isLong(rec.origin))
+            m_longOrigins.remove(rec.titleKey);
         return false;
     }
     m_dataSize = dataEnd + length;
@@ -465,6 +488,9 @@ bool TMyDB::deleteAt(int position, ViewUpdate update)
     m_hasDeleted = true;
     unindexOrigin(position);
     const int key = titleKeyOf(bytes);
+    // A key may be given again once its title is gone; its long origin must not carry over.
+    // Failing here loses nothing: an entry only speaks for a live record.
+    m_longOrigins.remove(key);
     auto it = std::lower_bound(m_index.begin(), m_index.end(), key,
                                [](const IndexEntry &e, int k) { return e.key < k; });
     while (it != m_index.end() && it->key == key && it->position != position)
@@ -546,11 +572,55 @@ bool TMyDB::hasPerformer(int performerKey) const
     });
 }
 
+bool TMyDB::putLongOrigin(int key, const QString &origin)
+{
+    if (m_longOrigins.put(key, origin))
+        return true;
+    m_error = m_longOrigins.errorText();
+    return false;
+}
+
+std::optional<QString> TMyDB::longOriginAt(int position) const
+{
+    if (position < 1 || position > count())
+        return std::nullopt;
+    const TitleBytes &b = m_records[size_t(position - 1)];
+    if (!titleIsLive(b))
+        return std::nullopt;
+    std::optional<QString> full = m_longOrigins.originOf(titleKeyOf(b));
+    if (!full)
+        return std::nullopt;
+    // Believed only when the record holds its cut copy.
+    std::uint8_t field[1 + titlelayout::kOriginCapacity] = {};
+    shortstr::put(field, titlelayout::kOriginCapacity, *full);
+    if (!std::equal(field, field + field[0] + 1, b.data() + titlelayout::kOrigin))
+        return std::nullopt;
+    return full;
+}
+
+QString TMyDB::fullOrigin(int key) const
+{
+    const int position = positionOfKey(key);
+    if (const auto full = longOriginAt(position))
+        return *full;
+    TitleRec rec;
+    return getRecordAt(position, rec) && rec.live ? rec.origin : QString();
+}
+
 bool TMyDB::findByOrigin(const QString &origin, int &key) const
 {
     key = -1;
-    // A stored origin reads as `origin` either as its UTF-8 bytes or, in fields written by the
-    // Windows program, as its Windows-1252 bytes; the first live record of either wins.
+    if (TLongOrigins::isLong(origin)) {
+        for (const int candidate : m_longOrigins.keysOf(origin)) {
+            if (longOriginAt(positionOfKey(candidate))) {
+                key = candidate;
+                return true;
+            }
+        }
+        return false;
+    }
+    // A stored origin reads as `origin` either as its UTF-8 bytes or, in fields written by older
+    // Windows versions, as its Windows-1252 bytes; the first live record of either wins.
     int position = firstWithOrigin(origin.toUtf8(), shortstr::Form::Utf8);
     if (const auto legacy = shortstr::toWindows1252(origin)) {
         const int other = firstWithOrigin(*legacy, shortstr::Form::Windows1252);
@@ -753,6 +823,10 @@ TMyDB::PackResult TMyDB::pack()
     }
     m_dataSize = m_data.size();
     rebuildIndex();
+    // Keys survive packing; the long origins of the titles that went are dropped with them.
+    // Failing leaves the old file, whose stale entries are never believed.
+    if (!m_longOrigins.compact([this](int key) { return positionOfKey(key) != 0; }))
+        note(QStringLiteral("Long origins were not compacted: %1").arg(m_longOrigins.errorText()));
     if (m_feedback) {
         m_feedback->progressEnd();
         m_feedback->showStatus(damaged.isEmpty() ? QStringLiteral("Done") : damaged);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/DbFeedback.h"
+#include "store/LongOrigins.h"
 #include "store/Records.h"
 #include "store/ShortString.h"
 #include "store/StoreFile.h"
@@ -10,6 +11,7 @@
 #include <QList>
 #include <QSet>
 #include <QStringList>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -87,7 +89,12 @@ public:
     QSet<int> deletedKeys() const;
     bool hasCategory(int categoryKey) const;
     bool hasPerformer(int performerKey) const;
+    // Exact: an origin longer than the record's field is compared in full (see
+    // longOrigins()), and a cut copy never matches a different path.
     bool findByOrigin(const QString &origin, int &key) const;
+    // The origin a title was stored with, in full; empty when the key is not live.
+    QString fullOrigin(int key) const;
+    const TLongOrigins &longOrigins() const { return m_longOrigins; }
     bool extractData(int key, TitleRec &rec, const QString &file);
     bool exportTitle(int key, const QString &file, ExportForm form);
 
@@ -109,6 +116,7 @@ private:
     void unindexOrigin(int position);
     // The first live position whose stored origin bytes equal `stored`, 0 when none; `form`
     // says which stored texts may match: those read as UTF-8 or those read as Windows-1252.
+    // A record holding the cut copy of a long origin never matches.
     int firstWithOrigin(const QByteArray &stored, shortstr::Form form) const;
     void note(const QString &text);
     bool writeRecordBytes(int position, const TitleBytes &bytes);
@@ -118,6 +126,9 @@ private:
     bool packInto(const QString &infoPath, const QString &dataPath,
                   std::vector<TitleBytes> &packed);
     void packFailed(const QString &message);
+    // The full origin of the record at `position` when the side file speaks for it.
+    std::optional<QString> longOriginAt(int position) const;
+    bool putLongOrigin(int key, const QString &origin);
 
     TitleViews *m_views = nullptr;
     DbFeedback *m_feedback = nullptr;
@@ -127,6 +138,7 @@ private:
     StoreLock m_lock;
     StoreFile m_descriptor;
     StoreFile m_data;
+    TLongOrigins m_longOrigins;
     QString m_folder;
     QString m_baseName;
     QString m_descriptorPath;

@@ -41,21 +41,17 @@ bool TZipReader::open(const QString &archivePath)
     int code = 0;
     // No whole-archive consistency check here: it refuses sound archives written to a pipe
     // (sizes after the data). Each member's size and CRC are checked as it is read instead.
-    m_zip = zip_open(nativepath::toNative(archivePath).constData(), ZIP_RDONLY, &code);
+    m_zip.reset(zip_open(nativepath::toNative(archivePath).constData(), ZIP_RDONLY, &code));
     if (!m_zip) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        m_error =
-            archivePath + QLatin1String(": ") + QString::fromLocal8Bit(zip_error_strerror(&error));
-        zip_error_fini(&error);
+        m_error = archivePath + QLatin1String(": ") + zipErrorText(code);
         return false;
     }
-    const zip_int64_t entries = zip_get_num_entries(m_zip, 0);
+    const zip_int64_t entries = zip_get_num_entries(m_zip.get(), 0);
     for (zip_int64_t i = 0; i < entries; ++i) {
         zip_stat_t st;
-        if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
-            m_error = archivePath + QLatin1String(": ") +
-                      QString::fromLocal8Bit(zip_error_strerror(zip_get_error(m_zip)));
+        if (zip_stat_index(m_zip.get(), zip_uint64_t(i), 0, &st) != 0 ||
+            !(st.valid & ZIP_STAT_NAME)) {
+            m_error = archivePath + QLatin1String(": ") + zipErrorText(m_zip.get());
             close();
             return false;
         }
@@ -76,9 +72,7 @@ bool TZipReader::open(const QString &archivePath)
 
 void TZipReader::close()
 {
-    if (m_zip)
-        zip_discard(m_zip);
-    m_zip = nullptr;
+    m_zip.reset();
     m_members.clear();
 }
 
@@ -187,18 +181,18 @@ QString TZipReader::freeName(const QString &bare, const Run &run) const
 
 QString TZipReader::readMember(const Member &member, Run &run, QIODevice *out)
 {
-    zip_file_t *stream = zip_fopen_index(m_zip, member.index, 0);
+    zip_file_t *stream = zip_fopen_index(m_zip.get(), member.index, 0);
     if (!stream)
         return quoted(member.storedName) + QLatin1String(" is damaged: ") +
-               QString::fromLocal8Bit(zip_error_strerror(zip_get_error(m_zip)));
+               zipErrorText(m_zip.get());
     const qint64 start = run.done;
     QString error;
     qint64 read = 0;
     while (error.isEmpty() && !m_aborted) {
         const zip_int64_t n = zip_fread(stream, m_buffer.data(), zip_uint64_t(m_buffer.size()));
         if (n < 0) {
-            error = quoted(member.storedName) + QLatin1String(" is damaged: ") +
-                    QString::fromLocal8Bit(zip_file_strerror(stream));
+            error =
+                quoted(member.storedName) + QLatin1String(" is damaged: ") + zipErrorText(stream);
         } else if (n == 0) {
             if (read != member.size)
                 error = quoted(member.storedName) +

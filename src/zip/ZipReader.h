@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zip/ZipHandle.h"
 #include "zip/ZipProgress.h"
 
 #include <QByteArray>
@@ -8,8 +9,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-
-struct zip;
 
 // What became of one member on extraction.
 struct TZipExtracted
@@ -97,7 +96,7 @@ private:
     QString freeName(const QString &bare, const Run &run) const;
     void report(Run &run);
 
-    zip *m_zip = nullptr;
+    TZipHandle m_zip;
     QList<Member> m_members;
     QString m_baseFolder;
     QString m_error;

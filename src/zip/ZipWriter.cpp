@@ -10,18 +10,7 @@ namespace {
 
 constexpr zip_uint32_t kDeflateLevel = 9;
 
-QString archiveError(zip_t *archive)
-{
-    return QString::fromLocal8Bit(zip_error_strerror(zip_get_error(archive)));
-}
-
 } // namespace
-
-TZipWriter::~TZipWriter()
-{
-    if (m_zip)
-        zip_discard(m_zip);
-}
 
 bool TZipWriter::open(const QString &archivePath)
 {
@@ -32,14 +21,10 @@ bool TZipWriter::open(const QString &archivePath)
     m_added = 0;
     m_archivePath = archivePath;
     int code = 0;
-    m_zip = zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE, &code);
+    m_zip.reset(zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE, &code));
     if (m_zip)
         return true;
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    m_error =
-        archivePath + QLatin1String(": ") + QString::fromLocal8Bit(zip_error_strerror(&error));
-    zip_error_fini(&error);
+    m_error = archivePath + QLatin1String(": ") + zipErrorText(code);
     return false;
 }
 
@@ -60,19 +45,20 @@ TZipAddResult TZipWriter::add(const QString &fileName)
     if (!QFileInfo(path).isFile())
         return fail(path + QLatin1String(": no such file"));
     const QByteArray name = bare.toUtf8();
-    if (zip_name_locate(m_zip, name.constData(), ZIP_FL_NOCASE) >= 0)
+    zip_t *archive = m_zip.get();
+    if (zip_name_locate(archive, name.constData(), ZIP_FL_NOCASE) >= 0)
         return TZipAddResult::AlreadyPresent;
-    zip_source_t *source = zip_source_file(m_zip, QFile::encodeName(path).constData(), 0, 0);
+    zip_source_t *source = zip_source_file(archive, QFile::encodeName(path).constData(), 0, 0);
     if (!source)
-        return fail(path + QLatin1String(": ") + archiveError(m_zip));
-    const zip_int64_t index = zip_file_add(m_zip, name.constData(), source, ZIP_FL_ENC_UTF_8);
+        return fail(path + QLatin1String(": ") + zipErrorText(archive));
+    const zip_int64_t index = zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
-        return fail(path + QLatin1String(": ") + archiveError(m_zip));
+        return fail(path + QLatin1String(": ") + zipErrorText(archive));
     }
-    if (zip_set_file_compression(m_zip, zip_uint64_t(index), ZIP_CM_DEFLATE, kDeflateLevel) < 0) {
-        const QString why = archiveError(m_zip);
-        zip_delete(m_zip, zip_uint64_t(index));
+    if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, kDeflateLevel) < 0) {
+        const QString why = zipErrorText(archive);
+        zip_delete(archive, zip_uint64_t(index));
         return fail(path + QLatin1String(": ") + why);
     }
     ++m_added;
@@ -98,17 +84,17 @@ bool TZipWriter::close()
 {
     if (!m_zip)
         return true;
-    zip_t *archive = m_zip;
-    m_zip = nullptr;
+    TZipHandle archive = std::move(m_zip);
     m_aborted = false;
     m_lastPercent = -1;
-    zip_register_progress_callback_with_state(archive, 0.01, &TZipWriter::progressThunk, nullptr,
-                                              this);
-    zip_register_cancel_callback_with_state(archive, &TZipWriter::cancelThunk, nullptr, this);
-    if (zip_close(archive) == 0)
+    zip_register_progress_callback_with_state(archive.get(), 0.01, &TZipWriter::progressThunk,
+                                              nullptr, this);
+    zip_register_cancel_callback_with_state(archive.get(), &TZipWriter::cancelThunk, nullptr, this);
+    if (zip_close(archive.get()) == 0) {
+        archive.release(); // zip_close freed it
         return true;
+    }
     m_error = m_aborted ? QStringLiteral("Writing %1 was cancelled").arg(m_archivePath)
-                        : m_archivePath + QLatin1String(": ") + archiveError(archive);
-    zip_discard(archive);
+                        : m_archivePath + QLatin1String(": ") + zipErrorText(archive.get());
     return false;
 }

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "zip/ZipHandle.h"
 #include "zip/ZipProgress.h"
 
 #include <QString>
-
-struct zip;
 
 enum class TZipAddResult {
     Added,
@@ -25,7 +24,6 @@ class TZipWriter
 {
 public:
     TZipWriter() = default;
-    ~TZipWriter();
     TZipWriter(const TZipWriter &) = delete;
     TZipWriter &operator=(const TZipWriter &) = delete;
 
@@ -54,7 +52,7 @@ private:
     static int cancelThunk(zip *archive, void *self);
     TZipAddResult fail(const QString &why);
 
-    zip *m_zip = nullptr;
+    TZipHandle m_zip;
     QString m_archivePath;
     QString m_baseFolder;
     QString m_error;

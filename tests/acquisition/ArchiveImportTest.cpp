@@ -63,7 +63,7 @@ TEST(ArchiveImport, ArchivesFromEveryPeerImportEveryMember)
             const int i = int(expected.indexOf(t.title));
             ASSERT_GE(i, 0);
             EXPECT_EQ(t.origin, members[i].first + "+" + archive);
-            EXPECT_EQ(t.duration, i == 2 ? 0 : 3) << t.title.toStdString();
+            EXPECT_EQ(t.duration, i == 2 ? 0 : 2) << t.title.toStdString();
         }
         // Fewer than five members: no archive window, only the hourglass.
         EXPECT_TRUE(lib.host.jobs.isEmpty());

@@ -25,17 +25,17 @@ TEST(ImportPipeline, SilentStatusesAndTitles)
 {
     const QByteArray text("just some words\n");
     const StatusCase cases[] = {
-        {"My_Song.mid", smallSmf(), "OK", "My Song", 3},
-        {"song.MID.mid", smallSmf(), "OK", "song.MID", 3},
-        {" spaced_name.MID", smallSmf(), "OK", " spaced name", 3},
+        {"My_Song.mid", smallSmf(), "OK", "My Song", 2},
+        {"song.MID.mid", smallSmf(), "OK", "song.MID", 2},
+        {" spaced_name.MID", smallSmf(), "OK", " spaced name", 2},
         {"x.mid", text, "%1 is not MIDI file, has 16 bytes", nullptr, 0},
         {"five.mid", QByteArray("MThd\0", 5), "Invalid file size", nullptr, 0},
         {"three.mid", QByteArray("MTh"), "Invalid file size", nullptr, 0},
         {"broken.mid", corruptedSmf(), "Corrupted MIDI file", nullptr, 0},
         // RIFF files are stored unparsed, with a duration of 0, and keep their extension.
         {"Tune.rmi", riffMidi(), "OK", "Tune.rmi", 0},
-        {"karaoke.kar", smallSmf(), "OK", "karaoke.kar", 3},
-        {"long.midi", smallSmf(), "OK", "long.midi", 3},
+        {"karaoke.kar", smallSmf(), "OK", "karaoke.kar", 2},
+        {"long.midi", smallSmf(), "OK", "long.midi", 2},
         // Neither a MIDI nor an archive name: nothing happens.
         {"notes.txt", smallSmf(), "", nullptr, 0},
     };

@@ -84,8 +84,8 @@ private:
     QTemporaryDir m_dir;
 };
 
-// A small Standard MIDI File of 3 s: 60 notes of 8 ticks at 96 per quarter, no tempo event
-// (600 ms a quarter).
+// A small Standard MIDI File of 2.5 s: 60 notes of 8 ticks at 96 per quarter, no tempo event
+// (500 ms a quarter).
 QByteArray smallSmf();
 // A Standard MIDI File wrapped in a RIFF "RMID" container.
 QByteArray riffMidi();

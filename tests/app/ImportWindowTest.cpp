@@ -2,6 +2,7 @@
 #include "OwnProgramFolderTest.h"
 #include "acquisition/ImportTestSupport.h"
 #include "app/AppConstants.h"
+#include "app/LibraryWindow.h"
 #include "app/MasterAcquisition.h"
 #include "app/MasterFrm.h"
 #include "app/MasterLibrary.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
@@ -290,4 +292,40 @@ TEST_F(ImportWindowTest, ACommandWithAnArchiveWhoseMembersAllGoInActsOnIt)
     m_master->handleCommand("M" + archive, 1);
     ASSERT_EQ(titles().size(), 2);
     EXPECT_EQ(mailed, QList<qint32>{titles()[1].titleKey});
+}
+
+TEST_F(ImportWindowTest, TotalsMatchTheRowsAfterAHandedOverArchive)
+{
+    const QString a = file("three/a.mid", smallSmf());
+    file("three/b.mid", smallSmf());
+    file("three/c.mid", smallSmf());
+    const QString archive = m_files.path() + "/three.zip";
+    ASSERT_EQ(runPeer("zip", {"-q", "-9", archive, "a.mid", "b.mid", "c.mid"}, QFileInfo(a).path())
+                  .exitCode,
+              0);
+    // Handed over on the command line at start, with the library window showing the totals.
+    m_master = std::make_unique<TMasterFrm>(MasterOptions{{programFolder(), true}, {archive}, {}});
+    m_master->Remindtoscan1->setChecked(false);
+    m_library = std::make_unique<MasterLibrary>(*m_master);
+    LibraryWindow window(*m_master, *m_library);
+    m_acquisition = std::make_unique<MasterAcquisition>(*m_master, *m_library);
+    QSignalSpy done(m_master.get(), &TMasterFrm::startupFinished);
+    m_master->show();
+    ASSERT_TRUE(done.wait(5000));
+    QTRY_COMPARE(titles().size(), 3);
+    QApplication::processEvents();
+    TCatList &categories = m_library->categories();
+    EXPECT_EQ(categories.summaryGrid().TitleCount(), 3);
+    EXPECT_EQ(window.tabs().AllCatPT->text(), "3 titles  ---  0:06");
+    const int key = categories.keyOfName("Windows default");
+    EXPECT_EQ(window.tabs().categoryStripText(key), "3 titles  ---  0:06");
+
+    // A second hand-over while running, to play the title.
+    const QString d = file("more/d.mid", smallSmf());
+    m_master->handleCommand("P" + d, 1);
+    EXPECT_EQ(window.tabs().AllCatPT->text(), "4 titles  ---  0:08");
+    EXPECT_EQ(window.tabs().categoryStripText(key), "4 titles  ---  0:08");
+    // The window closes while the library window still listens.
+    m_master->forceClose();
+    QTest::qWait(50);
 }

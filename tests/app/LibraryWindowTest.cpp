@@ -1,5 +1,6 @@
 #include "app/LibraryWindow.h"
 #include "OwnProgramFolderTest.h"
+#include "ProgramSettings.h"
 #include "app/MasterFrm.h"
 #include "app/MasterLibrary.h"
 #include "app/MasterPlayback.h"
@@ -65,12 +66,9 @@ protected:
         OwnProgramFolderTest::SetUp();
         if (HasFatalFailure())
             return;
-        QFile ini(folder() + "Tunevarium.ini");
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Initialization]\nInitialized=1\n[Setup]\nConfirmBeforeExit=0\n"
-                  "RemindToScan=0\nAudioDriver=null\n"
-                  "SoundFont=/usr/share/sounds/sf2/TimGM6mb.sf2\n[Format]\nTop=20\nLeft=20\n"
-                  "Width=900\nHeight=560\nAlbPanelWidth=260\n");
+        ASSERT_TRUE(writeUnattendedSettings(folder(), "[Format]\r\nTop=20\r\nLeft=20\r\n"
+                                                      "Width=900\r\nHeight=560\r\n"
+                                                      "AlbPanelWidth=260\r\n"));
     }
     void TearDown() override
     {

@@ -1,6 +1,7 @@
 #include "app/MasterMixer.h"
 #include "DialogAnswer.h"
 #include "OwnProgramFolderTest.h"
+#include "ProgramSettings.h"
 #include "app/AppConstants.h"
 #include "app/MasterFrm.h"
 #include "app/MasterLibrary.h"
@@ -32,11 +33,7 @@ protected:
         OwnProgramFolderTest::SetUp();
         if (HasFatalFailure())
             return;
-        QFile ini(folder() + "Tunevarium.ini");
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Initialization]\r\nInitialized=1\r\n[Setup]\r\nConfirmBeforeExit=0\r\n"
-                  "RemindToScan=0\r\nAudioDriver=null\r\n"
-                  "SoundFont=/usr/share/sounds/sf2/TimGM6mb.sf2\r\n");
+        ASSERT_TRUE(writeUnattendedSettings(folder()));
     }
     void TearDown() override
     {

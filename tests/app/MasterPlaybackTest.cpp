@@ -1,5 +1,7 @@
 #include "app/MasterPlayback.h"
+#include "../playback/PulseServer.h"
 #include "OwnProgramFolderTest.h"
+#include "ProgramSettings.h"
 #include "app/AppConstants.h"
 #include "app/MasterFrm.h"
 #include "app/MasterLibrary.h"
@@ -65,7 +67,9 @@ protected:
         QFile ini(folder() + "Tunevarium.ini");
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[Initialization]\r\nInitialized=1\r\n[Setup]\r\nConfirmBeforeExit=0\r\n"
-                  "RemindToScan=0\r\nAudioDriver=null\r\n"
+                  "RemindToScan=0\r\nAudioDriver=" +
+                  m_audioDriver +
+                  "\r\n"
                   "SoundFont=/usr/share/sounds/sf2/TimGM6mb.sf2\r\n");
         ini.close();
         m_frame = std::make_unique<TMasterFrm>(MasterOptions{{folder(), true}, {}, {}});
@@ -105,9 +109,39 @@ protected:
         ASSERT_TRUE(m_library->DMM2().store().append(rec, packed, AppendMode::Quiet));
     }
 
+    QByteArray m_audioDriver = "null";
     std::unique_ptr<TMasterFrm> m_frame;
     std::unique_ptr<MasterLibrary> m_library;
     std::unique_ptr<MasterPlayback> m_playback;
+};
+
+// The same, playing through a private PulseAudio server.
+class MasterPlaybackOnPulseTest : public MasterPlaybackTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_pulseDir.isValid());
+        m_pulse = std::make_unique<PulseServer>(m_pulseDir.path());
+        ASSERT_TRUE(m_pulse->running()) << m_pulse->log().toStdString();
+        m_previousServer = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", m_pulse->address().toUtf8());
+        m_audioDriver = "pulseaudio";
+        MasterPlaybackTest::SetUp();
+    }
+    void TearDown() override
+    {
+        MasterPlaybackTest::TearDown();
+        m_pulse.reset();
+        if (m_previousServer.isNull())
+            qunsetenv("PULSE_SERVER");
+        else
+            qputenv("PULSE_SERVER", m_previousServer);
+    }
+
+    QTemporaryDir m_pulseDir;
+    std::unique_ptr<PulseServer> m_pulse;
+    QByteArray m_previousServer;
 };
 
 TEST_F(MasterPlaybackTest, AVerbPlaysTheTitleAndTheWindowFollows)
@@ -286,3 +320,34 @@ TEST_F(MasterPlaybackTest, PlayProgressReachesThePlugInReceiver)
 }
 
 } // namespace
+
+TEST_F(MasterPlaybackOnPulseTest, PlayGoesOnWhenTheSoundServerDiesAndTheNextTitleIsHeardAgain)
+{
+    addTitle(5, 4);
+    addTitle(6, 4);
+    TPlayer &player = m_playback->player();
+    m_playback->playKeys({QStringLiteral("5"), QStringLiteral("6")});
+    ASSERT_EQ(player.midi().mode(), mmPlaying);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.midi().position() > 300; }, 5000));
+
+    m_pulse->kill();
+    const std::int32_t atKill = player.midi().position();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.midi().position() > atKill + 200; }, 2000))
+        << "the position froze";
+    const QString reason = m_playback->display()->state()->text();
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("Sound output lost: "))) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(QStringLiteral("Connection terminated"))) << reason.toStdString();
+    EXPECT_EQ(m_frame->statusText(0), reason);
+
+    // The server comes back; the automatic advance starts the next title on it.
+    m_pulse->start();
+    ASSERT_TRUE(m_pulse->running()) << m_pulse->log().toStdString();
+    MonitorRecorder recorder(*m_pulse, m_pulseDir.filePath("monitor.raw"));
+    ASSERT_TRUE(recorder.started());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_playback->display()->title()->text() == QStringLiteral("Song 6"); }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.midi().position() > 1500; }, 6000));
+    recorder.finish();
+    // An idle sink's monitor hears exact zeros; these quiet piano notes reach several hundred.
+    EXPECT_GT(MonitorRecorder::loudest(recorder.pcm()), 200) << "the monitor heard silence";
+}

@@ -226,7 +226,7 @@ TEST(Processes, ASecondStartAddsItsFilesToTheRunningLibraryInOrder)
 {
     Install inst;
     ASSERT_TRUE(inst.ok());
-    // Real-sized tunes: one track of notes, 120 beats at the default tempo (72 s).
+    // Real-sized tunes: one track of notes, 120 beats at the default tempo (60 s).
     QByteArray track;
     for (int i = 0; i < 120; ++i)
         track.append("\x00\x90\x3c\x40\x60\x80\x3c\x00", 8);
@@ -268,7 +268,7 @@ TEST(Processes, ASecondStartAddsItsFilesToTheRunningLibraryInOrder)
         EXPECT_EQ(fields[1], "Windows default");
         EXPECT_EQ(fields[2], "Unknown");
         EXPECT_EQ(fields[3], titles[i]);
-        EXPECT_EQ(fields[4], "1:12");
+        EXPECT_EQ(fields[4], "1:00");
         EXPECT_EQ(fields[5], paths[i]);
     }
 }
@@ -278,7 +278,7 @@ TEST(Processes, TvlibImportPrintsAStatusPerFile)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString root = dir.path() + "/";
-    // One note of five quarters (3 s at the default tempo).
+    // One note of five quarters (2.5 s at the default tempo).
     QByteArray smf("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk\0\0\0\x0d\0\x90\x3c\x40\x83\x60\x80\x3c"
                    "\0\0\xff\x2f\0",
                    35);
@@ -311,7 +311,7 @@ TEST(Processes, TvlibImportPrintsAStatusPerFile)
     EXPECT_EQ(tvlib({"import", "--no-duplicates", good}, &out), 1);
     EXPECT_EQ(out, "Duplicate\t" + good + "\n");
     EXPECT_EQ(tvlib({"list"}, &out), 0);
-    EXPECT_TRUE(out.startsWith("1\tMine\tJohann S. Bach\tGood One\t0:03\t" + good + "\t"))
+    EXPECT_TRUE(out.startsWith("1\tMine\tJohann S. Bach\tGood One\t0:02\t" + good + "\t"))
         << out.toStdString();
     EXPECT_EQ(out.count('\n'), 1);
 }

@@ -1,4 +1,5 @@
 #include "lists/DMM2.h"
+#include "QuietZipSink.h"
 #include "store/DbTestSupport.h"
 #include "store/DurationText.h"
 #include "store/FileFaults.h"
@@ -189,25 +190,11 @@ public:
     }
 };
 
-// The window side of the ZIP operations, for a run without windows: nothing is cancelled.
-class NoWindows : public TZipProgressSink
-{
-public:
-    QStringList errors;
-    void pumpMessages() override {}
-    bool cancelFlag() const override { return false; }
-    bool isWindowVisible(Window) const override { return false; }
-    bool isWindowCancelled(Window) const override { return false; }
-    void startPercentBar(Window) override {}
-    void setPercent(Window, int) override {}
-    void showError(const QString &text, Sound) override { errors << text; }
-};
-
 // The program's own ZIP operations behind the store's export seam.
 class OperationsUnpacker : public TitleUnpacker
 {
 public:
-    NoWindows windows;
+    QuietZipSink windows;
     TZipOperations zip{windows};
 
     bool unzipTitleFile(const QString &packed, const QString &folder, QString &extracted) override

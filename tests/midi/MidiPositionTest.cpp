@@ -37,25 +37,25 @@ struct Timing
 std::vector<Timing> timings()
 {
     return {
-        {"NoTempoIs600PerQuarter", smf(96, {noteOn(9600)}), 60000},
+        {"NoTempoIs500PerQuarter", smf(96, {noteOn(9600)}), 50000},
         {"Tempo500000Is500", smf(480, {concat({tempo(0, 500000), noteOn(480)})}), 500},
         {"Tempo468750Truncates", smf(480, {concat({tempo(0, 468750), noteOn(480)})}), 468},
-        {"TempoChangeMidway", smf(480, {concat({tempo(960, 500000), noteOn(960)})}), 2200},
+        {"TempoChangeMidway", smf(480, {concat({tempo(960, 250000), noteOn(960)})}), 1500},
         {"TrailingMetaAfterRestNotCounted",
-         smf(96, {concat({noteOn(96), text(9600), endOfTrack(960)})}), 600},
+         smf(96, {concat({noteOn(96), text(9600), endOfTrack(960)})}), 500},
         {"TempoInSecondTrackIgnored", smf(96, {noteOn(96), concat({tempo(0, 250000), noteOn(96)})}),
-         600},
-        {"LongestTrackCounts", smf(96, {noteOn(96), concat({noteOn(0), noteOn(192)})}), 1200},
+         500},
+        {"LongestTrackCounts", smf(96, {noteOn(96), concat({noteOn(0), noteOn(192)})}), 1000},
         {"MetaOnlyTrackCountsItsFirstEvent", smf(96, {concat({noteOn(96)}), concat({text(480)})}),
-         3000},
+         2500},
         {"EachTempoSegmentTruncates",
          smf(3, {concat({tempo(0, 500000), tempo(1, 500000), tempo(1, 500000), noteOn(1)})}), 498},
         {"TempoMapReachesPastTrackZeroEnd",
-         smf(96, {concat({noteOn(96), tempo(0, 100000), endOfTrack()}), noteOn(192)}), 600 + 100},
+         smf(96, {concat({noteOn(96), tempo(0, 100000), endOfTrack()}), noteOn(192)}), 500 + 100},
         {"ShortTempoSkipped", smf(96, {concat({{0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1}, noteOn(96)})}),
-         600},
+         500},
         {"SysExAtEndNotCounted",
-         smf(96, {concat({noteOn(96), {0x60, 0xF0, 0x02, 0x7E, 0xF7}, endOfTrack()})}), 600},
+         smf(96, {concat({noteOn(96), {0x60, 0xF0, 0x02, 0x7E, 0xF7}, endOfTrack()})}), 500},
         {"NoEvents", concat({header(1, 1, 96), track({})}), 0},
         // 16,777 ms per quarter at one tick per quarter: beyond 32-bit milliseconds.
         {"LongFileDoesNotWrap", smf(1, {concat({tempo(0, 0xFFFFFF), noteOn(200000)})}), 3355400000},
@@ -96,9 +96,9 @@ TEST_F(MidiFileSecondsTest, WholeSecondsOrFailureValues)
         int seconds;
     };
     const Case cases[] = {
-        // 99,833 ticks at 1,000 a quarter and 600 ms: 59,899 ms.
-        {"truncated.mid", smf(1000, {noteOn(99833)}), 59},
-        {"minute.mid", smf(96, {noteOn(9600)}), 60},
+        // 99,833 ticks at 1,000 a quarter and 500 ms: 49,916 ms.
+        {"truncated.mid", smf(1000, {noteOn(99833)}), 49},
+        {"fifty.mid", smf(96, {noteOn(9600)}), 50},
         {"zero-division.mid", smf(0, {noteOn(96)}), 0},
         {"zero-numerator.mid", smf(96, {concat({timeSignature(0, 0, 2), noteOn(9600)})}), 0},
         {"zero-ticks-per-beat.mid", smf(96, {concat({timeSignature(0, 4, 40), noteOn(9600)})}), 0},
@@ -113,7 +113,7 @@ TEST_F(MidiFileSecondsTest, WholeSecondsOrFailureValues)
         EXPECT_EQ(model.GetTrack(0), nullptr) << c.name;
     }
     EXPECT_EQ(MidiFileSeconds(m_dir.filePath("missing.mid").toStdString()), -1);
-    EXPECT_EQ(MidiFileSeconds(write("own-model.mid", smf(96, {noteOn(9600)}))), 60);
+    EXPECT_EQ(MidiFileSeconds(write("own-model.mid", smf(96, {noteOn(9600)}))), 50);
 }
 
 TEST(Timeline, BarsAndBeatsFollowTimeSignatures)
@@ -134,13 +134,13 @@ TEST(Timeline, BarsAndBeatsFollowTimeSignatures)
     EXPECT_EQ(position.ticksPerBeat(), 240);
     EXPECT_EQ(position.bar(), 3);
     EXPECT_EQ(position.beat(), 1);
-    EXPECT_EQ(position.milliseconds(), (2880 + 240 * 7) * 600 / 480);
+    EXPECT_EQ(position.milliseconds(), (2880 + 240 * 7) * 500 / 480);
 
     // Backwards: the walk restarts and lands on the same values as a fresh one.
     position.move(480 * 4 + 7);
     EXPECT_EQ(position.bar(), 1);
     EXPECT_EQ(position.numerator(), 3);
-    EXPECT_EQ(position.milliseconds(), (480 * 4 + 7) * 600 / 480);
+    EXPECT_EQ(position.milliseconds(), (480 * 4 + 7) * 500 / 480);
 }
 
 TEST(Timeline, PartialBarBeforeASignatureCountsWhole)
@@ -188,26 +188,26 @@ TEST(Timeline, ModelSwitchKeepsTheTickAndDurationKeepsThePosition)
     EXPECT_TRUE(position.empty());
     EXPECT_EQ(position.division(), 180);
     position.move(960);
-    EXPECT_EQ(position.milliseconds(), 960 * 600 / 180);
+    EXPECT_EQ(position.milliseconds(), 960 * 500 / 180);
     EXPECT_EQ(position.changes, 0);
 
     TMidiData model;
-    model.loadFromMemory(smf(480, {concat({tempo(480, 500000), noteOn(4800)})}));
+    model.loadFromMemory(smf(480, {concat({tempo(480, 250000), noteOn(4800)})}));
     position.setModel(&model);
     EXPECT_EQ(position.changes, 1);
     EXPECT_FALSE(position.empty());
     EXPECT_EQ(position.tick(), 960);
-    EXPECT_EQ(position.milliseconds(), 600 + 500);
+    EXPECT_EQ(position.milliseconds(), 500 + 250);
 
-    EXPECT_EQ(position.DurationMs(), 600 + (5280 - 480) * 500 / 480); // the note at 5,280
+    EXPECT_EQ(position.DurationMs(), 500 + (5280 - 480) * 250 / 480); // the note at 5,280
     EXPECT_EQ(position.tick(), 960);
-    EXPECT_EQ(position.milliseconds(), 1100);
+    EXPECT_EQ(position.milliseconds(), 750);
     EXPECT_EQ(position.changes, 1);
 
     // A copy walks on from where the source stood.
     CountingPosition copy(position);
     copy.move(1440);
-    EXPECT_EQ(copy.milliseconds(), 1600);
+    EXPECT_EQ(copy.milliseconds(), 1000);
     EXPECT_EQ(position.tick(), 960);
 }
 

@@ -3,7 +3,7 @@
 
 For each file prints, tab-separated: the whole seconds under this program's timing rules
 (tempo and time signatures from the first track only, tempo in whole milliseconds per quarter
-note with 600 until the first tempo event, each tempo segment truncated, trailing meta and SysEx
+note with 500 until the first tempo event, each tempo segment truncated, trailing meta and SysEx
 events of a track not counted), mido's own length in seconds, and the path.
 """
 import sys
@@ -25,7 +25,7 @@ def rule_seconds(midi):
             index -= 1
         if index >= 0:
             last = max(last, times[index][0])
-    tempo_ms, tempo_tick, elapsed = 600, 0, 0
+    tempo_ms, tempo_tick, elapsed = 500, 0, 0
     if midi.tracks:
         tick = 0
         for msg in midi.tracks[0]:

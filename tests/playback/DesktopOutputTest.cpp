@@ -1,7 +1,9 @@
 #include "MidiBuilder.h"
 #include "PlaybackFixture.h"
+#include "PulseServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -10,48 +12,122 @@ using testmidi::Track;
 
 namespace {
 
-// A private PulseAudio server with a null sink: the desktop output path runs for real, and
-// the sink's monitor records what reached it.
-class PulseServer
+// Restores PULSE_SERVER when the test ends.
+class PulseServerVariable
 {
 public:
-    explicit PulseServer(const QString &folder) : m_folder(folder)
+    explicit PulseServerVariable(const QString &address) : m_previous(qgetenv("PULSE_SERVER"))
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", folder);
-        env.insert("XDG_RUNTIME_DIR", folder);
-        m_server.setProcessEnvironment(env);
-        // The server's messages go to a file: a pipe nobody reads would stall it.
-        m_server.setProcessChannelMode(QProcess::MergedChannels);
-        m_server.setStandardOutputFile(logPath());
-        m_server.start("pulseaudio",
-                       {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                        "--disable-shm=yes", "-L", "module-null-sink sink_name=tv", "-L",
-                        "module-native-protocol-unix socket=" + socket() + " auth-anonymous=1"});
-        for (int i = 0; i < 100 && !QFileInfo::exists(socket()); ++i)
-            QThread::msleep(50);
+        qputenv("PULSE_SERVER", address.toUtf8());
     }
-    ~PulseServer()
+    ~PulseServerVariable()
     {
-        m_server.kill();
-        m_server.waitForFinished(5000);
-    }
-    bool running() const { return QFileInfo::exists(socket()); }
-    QString address() const { return "unix:" + socket(); }
-    QString log() const
-    {
-        QFile file(logPath());
-        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+        if (m_previous.isNull())
+            qunsetenv("PULSE_SERVER");
+        else
+            qputenv("PULSE_SERVER", m_previous);
     }
 
 private:
-    QString socket() const { return m_folder + "/native"; }
-    QString logPath() const { return m_folder + "/pulse.log"; }
-    QString m_folder;
-    QProcess m_server;
+    QByteArray m_previous;
 };
 
+// Notes of 450 ms every half second on the piano, for `seconds`.
+testmidi::Bytes pianoTitle(int seconds)
+{
+    Track t;
+    t.tempo(0, 500000).program(0, 0, 0);
+    for (int i = 0; i < seconds * 2; ++i)
+        t.note(i * 500, 450, 0, 60 + i % 12, 120);
+    t.end(seconds * 1000);
+    return testmidi::file(500, {t});
+}
+
+std::int64_t positionOf(TSequencer &sequencer, int device)
+{
+    std::int64_t position = -1;
+    sequencer.statusPosition(device, position);
+    return position;
+}
+
+template <typename Condition> bool waitFor(Condition condition, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
 } // namespace
+
+TEST(DesktopOutputTest, PlayGoesOnSilentlyWhenTheSoundServerDiesAndReturnsWhenItIsBack)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    PulseServer pulse(dir.path());
+    ASSERT_TRUE(pulse.running()) << pulse.log().toStdString();
+    PulseServerVariable variable(pulse.address());
+    const QString first = dir.filePath("first.mid");
+    const QString second = dir.filePath("second.mid");
+    ASSERT_TRUE(testmidi::write(first, pianoTitle(30)));
+    ASSERT_TRUE(testmidi::write(second, pianoTitle(30)));
+
+    TSequencerSettings settings;
+    settings.soundFont = kTestSoundFont;
+    TSequencer sequencer(settings);
+    int device = -1;
+    ASSERT_EQ(sequencer.open(first.toStdString(), device), 0);
+    ASSERT_EQ(sequencer.outputName(), "pulseaudio");
+    ASSERT_EQ(sequencer.play(device, 0), 0);
+    ASSERT_TRUE(waitFor([&] { return positionOf(sequencer, device) > 500; }, 5000));
+
+    pulse.kill();
+    QElapsedTimer sinceKill;
+    sinceKill.start();
+    const std::int64_t atKill = positionOf(sequencer, device);
+    // The audio the server had taken is rendered already: the position must go past it.
+    ASSERT_TRUE(waitFor([&] { return sequencer.outputName() == "null"; }, 2000))
+        << sequencer.outputNotice();
+    const std::int64_t atSwitch = positionOf(sequencer, device);
+    EXPECT_GE(atSwitch, atKill);
+    EXPECT_EQ(sequencer.outputNotice().rfind("Sound output lost: ", 0), 0u)
+        << sequencer.outputNotice();
+    EXPECT_NE(sequencer.outputNotice().find("Connection terminated"), std::string::npos)
+        << sequencer.outputNotice();
+    EXPECT_LE(sinceKill.elapsed(), 2000);
+
+    // From the switch on, the null sink keeps real time.
+    QElapsedTimer wall;
+    wall.start();
+    const std::int64_t from = positionOf(sequencer, device);
+    QThread::msleep(1000);
+    const std::int64_t to = positionOf(sequencer, device);
+    EXPECT_NEAR(double(to - from), double(wall.elapsed()), 20.0);
+    TSequencerMode mode{};
+    sequencer.statusMode(device, mode);
+    EXPECT_EQ(mode, TSequencerMode::Playing);
+
+    // The server is back; the next title brings the desktop output back.
+    pulse.start();
+    ASSERT_TRUE(pulse.running()) << pulse.log().toStdString();
+    MonitorRecorder recorder(pulse, dir.filePath("monitor.raw"));
+    ASSERT_TRUE(recorder.started());
+    ASSERT_EQ(sequencer.close(device), 0);
+    ASSERT_EQ(sequencer.open(second.toStdString(), device), 0);
+    ASSERT_EQ(sequencer.play(device, 0), 0);
+    EXPECT_TRUE(waitFor([&] { return sequencer.outputName() == "pulseaudio"; }, 3000));
+    EXPECT_EQ(sequencer.outputNotice(), "");
+    const std::int64_t resumed = positionOf(sequencer, device);
+    EXPECT_TRUE(waitFor([&] { return positionOf(sequencer, device) > resumed + 1500; }, 6000));
+    recorder.finish();
+    const QByteArray pcm = recorder.pcm();
+    EXPECT_GT(pcm.size(), 44100 * 4 / 2) << "less than half a second was recorded";
+    EXPECT_GT(MonitorRecorder::loudest(pcm), 1000) << "the monitor heard silence";
+}
 
 TEST(DesktopOutputTest, TheAutomaticOutputPlaysThroughPulseAudio)
 {

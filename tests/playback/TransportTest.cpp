@@ -1,4 +1,5 @@
 #include "PlaybackFixture.h"
+#include "QuietZipSink.h"
 
 #include "gridmodel/MyStringGrid.h"
 #include "playback/MyMidi.h"
@@ -15,19 +16,6 @@
 using testmidi::Track;
 
 namespace {
-
-class QuietZipSink : public TZipProgressSink
-{
-public:
-    void pumpMessages() override {}
-    bool cancelFlag() const override { return false; }
-    bool isWindowVisible(Window) const override { return false; }
-    bool isWindowCancelled(Window) const override { return false; }
-    void startPercentBar(Window) override {}
-    void setPercent(Window, int) override {}
-    void showError(const QString &text, Sound) override { errors << text; }
-    QStringList errors;
-};
 
 // The title store and the ZIP operations, as the main window hands them to the player.
 class StoreLibrary : public TPlayLibrary
@@ -294,11 +282,16 @@ TEST_F(TransportTest, StopAndStartAgain)
     addTitle(1, titleBytes(4));
     m_player->playTitle(1, false);
     renderMs(1000);
+    tick();
+    const int length = m_player->display().lengthSeconds;
+    EXPECT_GT(length, 0);
     m_player->OneStopClick();
     EXPECT_EQ(m_midi->mode(), mmStopped);
     EXPECT_TRUE(m_player->userStopped());
-    tick(); // a stopped title does not advance
+    tick(); // a stopped title does not advance, and its length stays on the display
     EXPECT_EQ(m_midi->mode(), mmStopped);
+    EXPECT_EQ(m_player->display().lengthSeconds, length);
+    EXPECT_EQ(m_player->display().positionSeconds, 0);
     EXPECT_EQ(m_player->oneStopHint(), QStringLiteral("Play|Restart play"));
     EXPECT_TRUE(m_player->buttons().oneStopShowsPlay);
 

@@ -53,7 +53,7 @@ int cmdList(const TvlibArgs &args)
                                          field(rec.artist),
                                          field(rec.title),
                                          field(rec.durationText),
-                                         field(rec.origin),
+                                         field(store.fullOrigin(rec.titleKey)),
                                          daycount::text(rec.dateObtained)}
                                  .join(QLatin1Char('\t'));
         std::printf("%s\n", line.toUtf8().constData());

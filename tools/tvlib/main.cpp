@@ -23,7 +23,7 @@ const TvlibCommand kCommands[] = {
     {"duration", "duration FILE...     per file: kind, whole seconds and path, tab-separated",
      cmdDuration},
     {"import",
-     "import [--category NAME] [--artist \"Last, First\"] [--no-duplicates] FILE...\n"
+     "import [--category NAME] [--artist \"Last, First\"] [--no-duplicates] FILE|DIR...\n"
      "                       import MIDI files and ZIP archives; per file: status, a tab, the "
      "path",
      cmdImport},
@@ -42,6 +42,11 @@ const TvlibCommand kCommands[] = {
      "                       write titles into DIR as MIDI files (and ZIP files); per key: "
      "status, a tab, the file",
      cmdExport},
+    {"scan",
+     "scan [--category NAME] [--artist \"Last, First\"] [--no-duplicates] DIR...\n"
+     "                       walk folders for MIDI files and import them; per file: status, a "
+     "tab, the path; then a summary line",
+     cmdScan},
 };
 
 int usage(FILE *to)

@@ -25,7 +25,8 @@ int usage()
                          "       tvplugin bring-to-front\n"
                          "       tvplugin set-pos N\n"
                          "       tvplugin show-mixer\n"
-                         "       tvplugin listen\n");
+                         "       tvplugin listen\n"
+                         "       tvplugin browser-window [TITLE]\n");
     return Usage;
 }
 
@@ -60,9 +61,9 @@ void onSignal(int)
     [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
 }
 
-// Publishes the plug-in's receiver window and prints what the program sends it, one line a
-// message, until SIGTERM or SIGINT; the window is unpublished on the way out.
-int listen(QCoreApplication &app)
+// Runs the event loop with `window` published until SIGTERM or SIGINT; the window is
+// unpublished on the way out.
+int publishUntilSignalled(QCoreApplication &app, BusWindow &window)
 {
     if (::pipe(signalPipe) != 0)
         return NoProgram;
@@ -70,7 +71,18 @@ int listen(QCoreApplication &app)
     QObject::connect(&quitNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
+    QString error;
+    if (!window.publish(&error)) {
+        std::fprintf(stderr, "tvplugin: %s\n", qPrintable(error));
+        return NoProgram;
+    }
+    return app.exec();
+}
 
+// Publishes the plug-in's receiver window and prints what the program sends it, one line a
+// message.
+int listen(QCoreApplication &app)
+{
     BusWindow receiver(QStringLiteral("TMsgRcvFrm"), QStringLiteral("Tunevarium plug-in"));
     receiver.setHandler([](const BusMessage &msg) -> qint64 {
         if (msg.name == QLatin1String("TV_TrackBar_Perc"))
@@ -80,12 +92,15 @@ int listen(QCoreApplication &app)
         std::fflush(stdout);
         return 0;
     });
-    QString error;
-    if (!receiver.publish(&error)) {
-        std::fprintf(stderr, "tvplugin: %s\n", qPrintable(error));
-        return NoProgram;
-    }
-    return app.exec();
+    return publishUntilSignalled(app, receiver);
+}
+
+// An open browser window, as the program counts them: a top-level window whose title names
+// the browser.
+int browserWindow(QCoreApplication &app, const QString &title)
+{
+    BusWindow window(QStringLiteral("MozillaWindowClass"), title);
+    return publishUntilSignalled(app, window);
 }
 
 } // namespace
@@ -116,5 +131,7 @@ int main(int argc, char **argv)
         return sendToProgram(registered("TV_ShowMixerWindow"));
     if (verb == QLatin1String("listen") && args.size() == 1)
         return listen(app);
+    if (verb == QLatin1String("browser-window") && args.size() <= 2)
+        return browserWindow(app, args.value(1, QStringLiteral("Netscape Navigator")));
     return usage();
 }
