@@ -182,10 +182,10 @@ QString TMyStringGrid::dateText(double obtained) const
     auto it = m_dateTexts.constFind(day);
     if (it != m_dateTexts.constEnd())
         return *it;
-    const QDateTime when = daycount::toDateTime(obtained);
-    const QString text = when.isValid()
-                             ? QLocale::system().toString(when.date(), QLocale::ShortFormat)
-                             : QStringLiteral("?");
+    // The day alone: a date-time would look up the local time zone for every title.
+    const QDate date = daycount::toDate(obtained);
+    const QString text = date.isValid() ? QLocale::system().toString(date, QLocale::ShortFormat)
+                                        : QStringLiteral("?");
     m_dateTexts.insert(day, text);
     return text;
 }
@@ -421,11 +421,33 @@ void TMyStringGrid::AutoSizeColumns()
     // excess of a measured text over its estimate can beat the widest text found.
     constexpr int kAlwaysMeasured = 32;
     std::vector<std::pair<int, int>> candidates; // estimate, row index
+    // A title's ASCII texts are estimated from its bytes: no string is built for most cells.
+    const auto estimateCell = [this](const GridRow &r, int column) {
+        const TShortRec *rec = r.rec.get();
+        const int field = column + (ColCount() == 6 ? 0 : 1);
+        if (!rec || !m_measure || (ColCount() != 6 && ColCount() != 5 && ColCount() != 3) ||
+            field > 4)
+            return estimateWidth(cellText(r, column));
+        static constexpr TShortRec::Text kTexts[] = {TShortRec::Category, TShortRec::Artist,
+                                                     TShortRec::Title, TShortRec::DurationText,
+                                                     TShortRec::Origin};
+        int width = 0;
+        for (const char c : rec->bytes(kTexts[field])) {
+            const auto code = static_cast<unsigned char>(c);
+            if (code >= m_asciiWidths.size())
+                return estimateWidth(cellText(r, column));
+            int &known = m_asciiWidths[code];
+            if (known < 0)
+                known = textWidth(QString(QChar(code)));
+            width += known;
+        }
+        return width;
+    };
     for (int c = 0; c < ColCount(); ++c) {
         candidates.clear();
         int widestEstimate = 0;
         for (std::size_t i = 0; i < m_rows.size(); ++i) {
-            const int estimate = estimateWidth(cellText(m_rows[i], c));
+            const int estimate = estimateCell(m_rows[i], c);
             widestEstimate = std::max(widestEstimate, estimate);
             if (estimate >= widestEstimate - std::max(widestEstimate / 10, 8))
                 candidates.emplace_back(estimate, static_cast<int>(i));
@@ -577,9 +599,10 @@ qint64 TMyStringGrid::TotalSeconds() const
 int TMyStringGrid::FindRowByKey(int key) const
 {
     int found = -1;
-    for (auto [it, end] = m_byKey.equal_range(key); it != end; ++it)
-        if (found < 0 || (*it)->m_row < found)
-            found = (*it)->m_row;
+    m_byKey.forEach(key, [&found](const TShortRec *rec) {
+        if (found < 0 || rec->m_row < found)
+            found = rec->m_row;
+    });
     return found;
 }
 
@@ -830,7 +853,16 @@ void TMyStringGrid::SortByColumn(int column)
             return false;
         }
     };
-    std::stable_sort(items.begin(), items.end(), less);
+    // Rows added since the last sort follow rows already in order: only they are sorted, then
+    // merged in, which orders them as a whole sort would. A grid in order is left as it is.
+    const auto unsorted = std::is_sorted_until(items.begin(), items.end(), less);
+    if (unsorted == items.end()) {
+        if (current)
+            SetSelected(m_row, true);
+        return;
+    }
+    std::stable_sort(unsorted, items.end(), less);
+    std::inplace_merge(items.begin(), unsorted, items.end(), less);
 
     BeginUpdate();
     std::vector<GridRow> sorted;

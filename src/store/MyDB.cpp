@@ -225,13 +225,12 @@ void TMyDB::rebuildIndex()
 {
     m_index.clear();
     m_index.reserve(m_records.size());
-    m_originIndex.clear();
-    m_originIndex.reserve(m_records.size());
+    OriginIndex().swap(m_originIndex);
+    m_originsIndexed = false;
     m_hasDeleted = false;
     for (size_t i = 0; i < m_records.size(); ++i) {
         if (titleIsLive(m_records[i])) {
             m_index.push_back({titleKeyOf(m_records[i]), int(i) + 1});
-            indexOrigin(int(i) + 1);
         } else {
             m_hasDeleted = true;
         }
@@ -240,13 +239,25 @@ void TMyDB::rebuildIndex()
                      [](const IndexEntry &a, const IndexEntry &b) { return a.key < b.key; });
 }
 
-void TMyDB::indexOrigin(int position)
+void TMyDB::indexOrigins() const
 {
+    m_originIndex.reserve(m_index.size());
+    m_originsIndexed = true;
+    for (const IndexEntry &entry : m_index)
+        indexOrigin(entry.position);
+}
+
+void TMyDB::indexOrigin(int position) const
+{
+    if (!m_originsIndexed)
+        return;
     m_originIndex.emplace(originHash(storedOrigin(m_records[size_t(position - 1)])), position);
 }
 
 void TMyDB::unindexOrigin(int position)
 {
+    if (!m_originsIndexed)
+        return;
     const auto [first, last] =
         m_originIndex.equal_range(originHash(storedOrigin(m_records[size_t(position - 1)])));
     const auto it = std::find_if(
@@ -257,6 +268,8 @@ void TMyDB::unindexOrigin(int position)
 
 int TMyDB::firstWithOrigin(const QByteArray &stored, shortstr::Form form) const
 {
+    if (!m_originsIndexed)
+        indexOrigins();
     const std::string_view wanted(stored.constData(), size_t(stored.size()));
     int first = 0;
     const auto [from, to] = m_originIndex.equal_range(originHash(wanted));
@@ -280,6 +293,7 @@ void TMyDB::release()
     std::vector<TitleBytes>().swap(m_records);
     std::vector<IndexEntry>().swap(m_index);
     OriginIndex().swap(m_originIndex);
+    m_originsIndexed = false;
     m_dataSize = 0;
     m_open = false;
     m_hasDeleted = false;

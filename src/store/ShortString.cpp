@@ -121,4 +121,14 @@ QString get(const std::uint8_t *field, int capacity)
     return decode(reinterpret_cast<const char *>(field + 1), length);
 }
 
+void appendUtf8(QByteArray &out, const std::uint8_t *field, int capacity)
+{
+    const int length = std::min<int>(field[0], capacity);
+    const auto *bytes = reinterpret_cast<const char *>(field + 1);
+    if (isValidUtf8(bytes, length))
+        out.append(bytes, length);
+    else
+        out.append(decode(bytes, length).toUtf8());
+}
+
 } // namespace shortstr

@@ -13,6 +13,9 @@ namespace shortstr {
 
 void put(std::uint8_t *field, int capacity, const QString &text);
 QString get(const std::uint8_t *field, int capacity);
+// The field's text as UTF-8, appended to `out`: the stored bytes themselves unless they are
+// Windows-1252.
+void appendUtf8(QByteArray &out, const std::uint8_t *field, int capacity);
 
 // UTF-8 of `text`, at most `maxBytes` long, never ending inside a character.
 QByteArray cutUtf8(const QString &text, int maxBytes);
