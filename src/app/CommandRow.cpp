@@ -48,10 +48,8 @@ CommandRow::CommandRow(QWidget *commandPanel) : QObject(commandPanel), m_panel(c
     if (!row)
         row = new QHBoxLayout(m_panel);
     row->setContentsMargins(0, 0, 7, 0);
+    row->setSpacing(kGap);
     row->addStretch(1);
-    m_right = new QHBoxLayout;
-    m_right->setSpacing(kGap);
-    row->addLayout(m_right);
 
     m_panel->installEventFilter(this);
     for (QToolButton *b : centredButtons())
@@ -75,17 +73,33 @@ void CommandRow::layOut()
             widths += b->width();
         }
     }
+    const int span = widths + int(std::max<qsizetype>(shown.size() - 1, 0)) * kGap;
+    const int left = Panel4->isHidden() ? kGap : Panel4->geometry().right() + 1 + 3 * kGap;
+    const int right = m_panel->width() - toolsWidth() - 3 * kGap;
     int x = m_panel->width() / 2 - (widths + 25) / 2;
+    x = std::max(std::min(x, right - span), left);
     for (QToolButton *b : shown) {
         b->move(x, 0);
         x += b->width() + kGap;
     }
 }
 
+int CommandRow::toolsWidth() const
+{
+    const QLayout *row = m_panel->layout();
+    int width = row->contentsMargins().right();
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem *item = row->itemAt(i);
+        if (item->widget() && !item->widget()->isHidden())
+            width += item->sizeHint().width() + row->spacing();
+    }
+    return width;
+}
+
 bool CommandRow::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if ((watched == m_panel && type == QEvent::Resize) ||
+    if ((watched == m_panel && (type == QEvent::Resize || type == QEvent::LayoutRequest)) ||
         (watched != m_panel && (type == QEvent::ShowToParent || type == QEvent::HideToParent)))
         layOut();
     return QObject::eventFilter(watched, event);

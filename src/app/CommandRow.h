@@ -3,16 +3,17 @@
 #include <QList>
 #include <QObject>
 
-class QHBoxLayout;
 class QToolButton;
 class QWidget;
 
 // The command row above the library tabs: `Panel4` (New album) at the left, the centred row of
 // drop-target buttons (`EditCat`, `MailTitle`, `Archive`, `ExportTitle`, `PrintCat`, `TrashCat`)
-// and, at the right, the panels of the tools (added by their subsystems to rightGroup()).
-// Every button starts disabled; the subsystem that carries out its command enables it and makes
-// it a drop target (TitleDropTarget). The row is laid out again whenever the panel changes size
-// or a centred button is shown or hidden.
+// and, at the right, the panels of the tools (added by their subsystems to the panel's layout,
+// which holds only a stretch before them). Every button starts disabled; the subsystem that
+// carries out its command enables it and makes it a drop target (TitleDropTarget). The centred
+// buttons keep clear of Panel4 and the tools: they move left, then onto Panel4's side, when the
+// row is too narrow to centre them. The row is laid out again whenever the panel changes size or
+// a button or tool is shown or hidden.
 class CommandRow : public QObject
 {
     Q_OBJECT
@@ -32,8 +33,6 @@ public:
     QToolButton *PrintCat = nullptr;
     QToolButton *TrashCat = nullptr;
 
-    // Tool panels added here stand at the right end of the row, in the order added.
-    QHBoxLayout *rightGroup() const { return m_right; }
     QList<QToolButton *> centredButtons() const;
     void layOut();
 
@@ -41,6 +40,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The width the tools take at the right end, their margin included.
+    int toolsWidth() const;
+
     QWidget *m_panel;
-    QHBoxLayout *m_right = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "playback/Sequencer.h"
 #include "playwindows/CDPanelP.h"
 #include "playwindows/FlashLabel.h"
+#include "playwindows/SoundFrm.h"
 #include "playwindows/UnMIDIFrm.h"
 #include "playwindows/ViewProgFrm.h"
 #include "ui/Hint.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -53,6 +55,10 @@ MasterPlayback::MasterPlayback(TMasterFrm &master, MasterLibrary &library)
                              QStringLiteral("No program"), QStringLiteral("None"));
 
     connectControls();
+    m_master.Settings1->addSeparator();
+    QAction *sound = m_master.Settings1->addAction(tr("S&ound..."));
+    sound->setObjectName(QStringLiteral("Sound1"));
+    connect(sound, &QAction::triggered, this, &MasterPlayback::SoundClick);
     createPlayChoice();
 
     m_hooks.set(&MasterSeams::playTitle, [this](qint32 key, bool plugIn) {
@@ -226,6 +232,21 @@ void MasterPlayback::PlayReplaceClick()
     if (button)
         QWhatsThis::showText(button->mapToGlobal(button->rect().center()), button->whatsThis(),
                              button);
+}
+
+void MasterPlayback::SoundClick()
+{
+    IniFile ini(m_master.settingsPath());
+    TSoundFrm dialog(TSequencerSettings::fromIni(ini), &m_master);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const TSequencerSettings chosen = dialog.settings();
+    m_sequencer->applySettings(chosen);
+    if (!chosen.write(ini))
+        m_master.showMessage(QStringLiteral("The sound settings could not be saved in \"%1\"; "
+                                            "they apply until the program ends.")
+                                 .arg(QDir::toNativeSeparators(ini.path())),
+                             TMessageDialog::Type::Error, TMessageDialog::Ok);
 }
 
 void MasterPlayback::Viewtitles1Click()

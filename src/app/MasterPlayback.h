@@ -35,6 +35,10 @@ public:
     QMenu *playChoice() const { return m_playChoice; }
     TViewProgFrm *viewer() const { return m_viewer.get(); }
     MasterMixer &mixer() { return *m_mixer; }
+    const TSequencer &sequencer() const { return *m_sequencer; }
+    // Settings > "Sound...": the sound settings dialog; the choice is saved and applies from
+    // the next title.
+    void SoundClick();
     // Viewtitles1Click and the ProgView button.
     void Viewtitles1Click();
 

@@ -1,6 +1,7 @@
 #include "MasterPrinting.h"
 
 #include "CommandRow.h"
+#include "LibraryDrag.h"
 #include "LibraryWindow.h"
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
@@ -13,15 +14,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDragEnterEvent>
 #include <QLayout>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QStyle>
 #include <QToolButton>
-#include <QWhatsThis>
 
 namespace {
 
@@ -31,22 +29,6 @@ QStringList allKeys(const TMyStringGrid *grid)
     if (grid)
         grid->AllKeys(keys);
     return keys;
-}
-
-bool fromTitleGrid(const QMimeData *mime)
-{
-    return mime && mime->hasFormat(TMyStringGridView::kTitleKeysMime) &&
-           mime->hasFormat(TMyStringGridView::kSourceGridMime);
-}
-
-bool fromAlbumList(const QMimeData *mime)
-{
-    return mime && mime->hasFormat(TExtListView::kItemTagsMime);
-}
-
-QStringList lines(const QByteArray &data)
-{
-    return QString::fromUtf8(data).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -63,15 +45,10 @@ MasterPrinting::MasterPrinting(TMasterFrm &master, MasterLibrary &library, Libra
 
     PrintCat = window.commandRow().PrintCat;
     PrintCat->setEnabled(true);
-    PrintCat->setAcceptDrops(true);
     setHint(PrintCat, QStringLiteral("Print|Drop titles, a category or an album here to print "
                                      "them as a list"));
-    PrintCat->installEventFilter(this);
-    // A click instead of a drop shows what the button is for.
-    connect(PrintCat, &QToolButton::clicked, this, [this] {
-        QWhatsThis::showText(PrintCat->mapToGlobal(PrintCat->rect().center()),
-                             PrintCat->whatsThis(), PrintCat);
-    });
+    new TitleDropTarget(PrintCat, TitleDropTarget::allKinds(),
+                        [this](const LibraryDrag &drag) { PrintCatDragDrop(drag); });
 
     LibraryMenus &m = window.menus();
     const std::pair<QAction *, void (MasterPrinting::*)()> commands[] = {
@@ -174,9 +151,9 @@ void MasterPrinting::Print3Click()
               selectionTitle(keys, m_window.albumsActive() ? Side::Albums : Side::Categories));
 }
 
-void MasterPrinting::printDroppedTab(TabSide side)
+void MasterPrinting::printDroppedTab(Side side)
 {
-    if (side == TabSide::Albums) {
+    if (side == Side::Albums) {
         if (const int key = m_window.tabs().shownAlbumKey())
             printAlbum(key);
         return;
@@ -187,65 +164,30 @@ void MasterPrinting::printDroppedTab(TabSide side)
         Categoryselected1Click();
 }
 
-void MasterPrinting::PrintCatDragDrop(const QMimeData &mime)
+void MasterPrinting::PrintCatDragDrop(const LibraryDrag &drag)
 {
-    if (fromAlbumList(&mime)) {
-        const QStringList tags = lines(mime.data(TExtListView::kItemTagsMime));
-        if (!tags.isEmpty())
-            printAlbum(tags.first().toInt());
+    switch (drag.kind) {
+    case LibraryDragKind::CategoryTab:
+        printDroppedTab(Side::Categories);
+        return;
+    case LibraryDragKind::AlbumTab:
+        printDroppedTab(Side::Albums);
+        return;
+    case LibraryDragKind::AlbumList: {
+        const TExtListView &list = *m_window.tabs().AllAlbLV;
+        if (const QList<int> rows = list.selectedRows(); !rows.isEmpty())
+            printAlbum(list.tagAt(rows.first()));
         return;
     }
-    const QStringList keys = lines(mime.data(TMyStringGridView::kTitleKeysMime));
-    if (keys.isEmpty())
+    case LibraryDragKind::Titles: {
+        const QStringList keys = m_window.workList();
+        if (!keys.isEmpty())
+            printList(keys,
+                      selectionTitle(keys, m_window.fromAlbums ? Side::Albums : Side::Categories));
         return;
-    const LibraryTabs &t = m_window.tabs();
-    for (TMyStringGridView *view : t.albumViews())
-        if (view->isDragSource(&mime)) {
-            printList(keys, selectionTitle(keys, Side::Albums));
-            return;
-        }
-    for (TMyStringGridView *view : t.categoryViews())
-        if (view->isDragSource(&mime)) {
-            printList(keys, selectionTitle(keys, Side::Categories));
-            return;
-        }
-}
-
-bool MasterPrinting::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != PrintCat)
-        return false;
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (fromTitleGrid(drag->mimeData()) || fromAlbumList(drag->mimeData()))
-            drag->acceptProposedAction();
-        else
-            drag->ignore();
-        return true;
     }
-    case QEvent::Drop: {
-        auto *drop = static_cast<QDropEvent *>(event);
-        const QMimeData *mime = drop->mimeData();
-        if (!fromTitleGrid(mime) && !fromAlbumList(mime))
-            return true;
-        drop->acceptProposedAction();
-        // The drag's own event loop is still running: print once it has ended.
-        auto *copy = new QMimeData;
-        for (const QString &format : mime->formats())
-            copy->setData(format, mime->data(format));
-        QMetaObject::invokeMethod(
-            this,
-            [this, copy] {
-                PrintCatDragDrop(*copy);
-                delete copy;
-            },
-            Qt::QueuedConnection);
-        return true;
-    }
-    default:
-        return false;
+    case LibraryDragKind::None:
+        return;
     }
 }
 

@@ -40,20 +40,16 @@ public:
     void Titlesselected11Click();
     void Print3Click();
 
-    // Tabs dropped on PrintCat: the category side's active tab prints as "&All categories" or
-    // "Active &category", an album tab as "&Album selected". Dragging tabs is the editing
-    // commands' to start; their drop lands here.
-    enum class TabSide { Categories, Albums };
-    void printDroppedTab(TabSide side);
-
     // Asks for the parameters with `title` proposed, then prints the titles with these keys.
     void printList(const QStringList &keys, const QString &title);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     enum class Side { Categories, Albums };
+    // Tabs dropped on PrintCat: the category side's active tab prints as "&All categories" or
+    // "Active &category", an album tab as "&Album selected". Drags are started by the editing
+    // commands, which fill the library window's work list.
+    void printDroppedTab(Side side);
+
     QString categoryName() const;
     QString albumName(int key) const;
     QString selectionTitle(const QStringList &keys, Side side) const;
@@ -61,7 +57,7 @@ private:
     bool hasDestination() const;
     void setBusy(bool busy);
     void showOutcome(PrintOutcome outcome, const QString &error);
-    void PrintCatDragDrop(const class QMimeData &mime);
+    void PrintCatDragDrop(const struct LibraryDrag &drag);
 
     TMasterFrm &m_master;
     MasterLibrary &m_library;

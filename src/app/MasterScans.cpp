@@ -112,20 +112,18 @@ void MasterScans::createControls()
                                QStringLiteral("Scan drive|Scan a drive for MIDI files"));
     SystemPanel = commandButton(row, "SystemPanel", QStyle::SP_ComputerIcon, tr("Scan system"),
                                 QStringLiteral("Scan system|Scan system for MIDI files"));
-    // The three stand at the right end, 5 pixels apart, SystemPanel 7 pixels from the edge.
+    // The three stand at the right end, 5 pixels apart, SystemPanel at the row's 7-pixel margin.
     auto *group = new QWidget(row);
     group->setObjectName(QStringLiteral("ScanButtons"));
     auto *groupLayout = new QHBoxLayout(group);
-    groupLayout->setContentsMargins(0, 0, 7, 0);
+    groupLayout->setContentsMargins(0, 0, 0, 0);
     groupLayout->setSpacing(5);
     for (QToolButton *b : {LoadPanel, DrivePanel, SystemPanel}) {
         b->setParent(group);
         groupLayout->addWidget(b);
     }
-    if (auto *layout = qobject_cast<QBoxLayout *>(row->layout())) {
-        layout->addStretch(1);
+    if (auto *layout = qobject_cast<QBoxLayout *>(row->layout()))
         layout->addWidget(group);
-    }
     connect(LoadPanel, &QToolButton::clicked, this, &MasterScans::GetLocal2Click);
     connect(DrivePanel, &QToolButton::clicked, this, &MasterScans::ScanadriveforMIDIfiles1Click);
     connect(SystemPanel, &QToolButton::clicked, this, &MasterScans::ScansystemforMIDIfiles1Click);

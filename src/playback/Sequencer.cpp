@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -126,11 +127,57 @@ int TSequencer::ensureEngine()
     TFluidSynthHandle synth(new_fluid_synth(settings.get()));
     if (!synth)
         return SequencerError::kSynthesizer;
-    if (fluid_synth_sfload(synth.get(), soundFont.c_str(), 1) == FLUID_FAILED)
+    const int fontId = fluid_synth_sfload(synth.get(), soundFont.c_str(), 1);
+    if (fontId == FLUID_FAILED)
         return SequencerError::kNoSoundFont;
     m_fluidSettings = std::move(settings);
     m_synth = std::move(synth);
+    m_fontId = fontId;
+    m_fontInUse = soundFont;
+    applyEffects();
     return SequencerError::kNone;
+}
+
+void TSequencer::applySettings(TSequencerSettings settings)
+{
+    // Outputs under test stay what the program was started with.
+    settings.openDesktop = m_settings.openDesktop;
+    m_pending = std::move(settings);
+}
+
+void TSequencer::applyPending()
+{
+    if (!m_pending)
+        return;
+    TSequencerSettings next = std::move(*m_pending);
+    m_pending.reset();
+    const std::string font = next.effectiveSoundFont();
+    if (font != m_fontInUse) {
+        const int fontId = fluid_synth_sfload(m_synth.get(), font.c_str(), 1);
+        if (fontId == FLUID_FAILED) {
+            std::fprintf(stderr, "The SoundFont %s could not be loaded; %s stays in use.\n",
+                         font.c_str(), m_fontInUse.c_str());
+            next.soundFont = m_settings.soundFont;
+        } else {
+            fluid_synth_sfunload(m_synth.get(), m_fontId, 1);
+            m_fontId = fontId;
+            m_fontInUse = font;
+        }
+    }
+    const bool newOutput = next.audioDriver != m_settings.audioDriver;
+    m_settings = std::move(next);
+    applyEffects();
+    if (newOutput && m_sink) {
+        m_sink->stop();
+        m_sink.reset();
+    }
+}
+
+void TSequencer::applyEffects()
+{
+    fluid_synth_reverb_on(m_synth.get(), -1, m_settings.reverb ? 1 : 0);
+    fluid_synth_chorus_on(m_synth.get(), -1, m_settings.chorus ? 1 : 0);
+    fluid_synth_set_gain(m_synth.get(), float(m_settings.gain));
 }
 
 int TSequencer::startOutput()
@@ -186,8 +233,14 @@ int TSequencer::open(const std::string &path, int &deviceId)
     } catch (const std::bad_alloc &) {
         return SequencerError::kOutOfMemory;
     }
+    // Before the first engine, settings chosen meanwhile are simply the ones to start with.
+    if (m_pending && !m_synth) {
+        m_settings = std::move(*m_pending);
+        m_pending.reset();
+    }
     if (const int result = ensureEngine())
         return result;
+    applyPending();
     // A busy output is reported by play, as the sound card is needed only then; the open
     // itself succeeds. An output that lost its device tries it again with every title.
     if (!m_sink)

@@ -86,6 +86,13 @@ public:
     // The text of a result code; false for a code that has none.
     static bool errorText(int code, std::string &text);
 
+    // Settings chosen while the program runs take effect when the next file opens: the
+    // SoundFont, the output, reverb, chorus and gain. A SoundFont that does not load there
+    // leaves the one in use playing.
+    void applySettings(TSequencerSettings settings);
+    // The SoundFont file the synthesizer plays with; empty before the first open.
+    std::string soundFontInUse() const { return m_fontInUse; }
+
     // The output that renders: a FluidSynth driver name, "null" or "manual"; empty before the
     // first open.
     std::string outputName() const;
@@ -109,6 +116,8 @@ private:
     struct Chase;
 
     int ensureEngine();
+    void applyPending();
+    void applyEffects();
     int startOutput();
     bool validDevice(int deviceId) const { return m_deviceId >= 0 && deviceId == m_deviceId; }
     std::int64_t positionUsLocked() const;
@@ -119,6 +128,9 @@ private:
     void sendSysExLocked(std::span<const std::uint8_t> data);
 
     TSequencerSettings m_settings;
+    std::optional<TSequencerSettings> m_pending;
+    int m_fontId = -1;
+    std::string m_fontInUse;
     // Destroyed in reverse: the output before the synthesizer before its settings.
     TFluidSettingsHandle m_fluidSettings;
     TFluidSynthHandle m_synth;

@@ -165,7 +165,9 @@ QString TReportPrinter::footer(int page, int pages)
     return QStringLiteral("Tunevarium report:  Page %1 of %2").arg(page).arg(pages);
 }
 
-PrintColumnList TReportPrinter::measure(const QPaintDevice &device, int points) const
+PrintColumnList TReportPrinter::measure(const QPaintDevice &device, int points,
+                                        const std::array<QStringList, kPrintColumnCount> &texts,
+                                        std::array<QList<int>, kPrintColumnCount> *textWidths) const
 {
     const QFontMetrics caption(reportFont(points, Weight::Bold), &device);
     const QFontMetrics text(reportFont(points, Weight::Regular), &device);
@@ -174,11 +176,36 @@ PrintColumnList TReportPrinter::measure(const QPaintDevice &device, int points) 
         if (!printed(m_columns, i))
             continue;
         int widest = caption.horizontalAdvance(printColumnCaption(columnAt(i)));
-        for (const QString &s : m_distinct[size_t(i)])
-            widest = std::max(widest, text.horizontalAdvance(s));
+        for (const QString &s : texts[size_t(i)]) {
+            const int w = text.horizontalAdvance(s);
+            widest = std::max(widest, w);
+            if (textWidths)
+                (*textWidths)[size_t(i)].append(w);
+        }
         widths[size_t(i)] = widest;
     }
     return widths;
+}
+
+std::array<QStringList, kPrintColumnCount>
+TReportPrinter::widestCandidates(const QPaintDevice &device,
+                                 const std::array<QList<int>, kPrintColumnCount> &widths) const
+{
+    // A smaller size scales every text's width by one factor, but for the rounding of glyph
+    // advances to whole device pixels: at most half a pixel on a glyph of half an em at the
+    // smallest size. A text narrower than the widest by twice that share can never become the
+    // widest, so only the others are measured again.
+    const double emPixels = kSmallestPoints * device.logicalDpiY() / 72.0;
+    const double keep = std::max(1.0 - 2.0 / std::max(emPixels, 1.0), 0.0);
+    std::array<QStringList, kPrintColumnCount> candidates;
+    for (int i = 0; i < kPrintColumnCount; ++i) {
+        const QList<int> &w = widths[size_t(i)];
+        const int widest = w.isEmpty() ? 0 : *std::max_element(w.begin(), w.end());
+        for (qsizetype k = 0; k < w.size(); ++k)
+            if (w[k] >= keep * widest)
+                candidates[size_t(i)].append(m_distinct[size_t(i)][k]);
+    }
+    return candidates;
 }
 
 ReportGeometry TReportPrinter::layout(const QPaintDevice &device,
@@ -196,8 +223,15 @@ ReportGeometry TReportPrinter::layout(const QPaintDevice &device,
         printedCount += printed(m_columns, i) ? 1 : 0;
     const int gaps = std::max(printedCount - 1, 0) * g.gap;
 
+    std::array<QStringList, kPrintColumnCount> candidates;
     for (g.points = kStartPoints;; --g.points) {
-        g.widths = measure(device, g.points);
+        if (g.points == kStartPoints) {
+            std::array<QList<int>, kPrintColumnCount> textWidths;
+            g.widths = measure(device, g.points, m_distinct, &textWidths);
+            candidates = widestCandidates(device, textWidths);
+        } else {
+            g.widths = measure(device, g.points, candidates);
+        }
         int sum = 0;
         for (int w : g.widths)
             sum += std::max(w, 0);

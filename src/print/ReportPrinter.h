@@ -92,7 +92,15 @@ public:
     static QString footer(int page, int pages);
 
 private:
-    PrintColumnList measure(const QPaintDevice &device, int points) const;
+    // Column widths at `points` from the captions and `texts`; each text's width is added to
+    // `textWidths` when given.
+    PrintColumnList measure(const QPaintDevice &device, int points,
+                            const std::array<QStringList, kPrintColumnCount> &texts,
+                            std::array<QList<int>, kPrintColumnCount> *textWidths = nullptr) const;
+    // The texts of each column that may be its widest at a smaller size.
+    std::array<QStringList, kPrintColumnCount>
+    widestCandidates(const QPaintDevice &device,
+                     const std::array<QList<int>, kPrintColumnCount> &widths) const;
     PrintOutcome run(QPrinter &printer, const PrintHooks &hooks);
     void drawPage(QPainter &painter, int page) const;
 

@@ -6,15 +6,21 @@
 #include "app/MasterFrm.h"
 #include "app/MasterLibrary.h"
 #include "gridmodel/MyStringGrid.h"
+#include "platform/IniFile.h"
 #include "platform/MessageBus.h"
+#include "playback/Sequencer.h"
 #include "playwindows/CDPanelP.h"
 #include "playwindows/FlashLabel.h"
+#include "playwindows/SoundFrm.h"
 #include "playwindows/UnMIDIFrm.h"
 #include "playwindows/ViewProgFrm.h"
 #include "ui/MyStringGridView.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
@@ -26,6 +32,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -143,6 +150,53 @@ protected:
     std::unique_ptr<PulseServer> m_pulse;
     QByteArray m_previousServer;
 };
+
+TEST_F(MasterPlaybackTest, SoundSettingsAreKeptAndTheNextTitlePlaysWithThem)
+{
+    addTitle(5, 3);
+    const QString other = folder() + "Other font.sf2";
+    ASSERT_TRUE(QFile::copy("/usr/share/sounds/sf2/TimGM6mb.sf2", other));
+    const QString broken = folder() + "broken.sf2";
+    QFile junk(broken);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("RIFF and nothing more");
+    junk.close();
+
+    // First a broken SoundFont, refused with a message; then another, accepted.
+    QStringList answers{broken, other};
+    QString message;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *refusal = qobject_cast<TMessageDialog *>(modal)) {
+            message = refusal->text();
+            refusal->button(TMessageDialog::Ok)->click();
+        } else if (auto *dialog = qobject_cast<TSoundFrm *>(modal); dialog && !answers.isEmpty()) {
+            dialog->chooseSoundFont(answers.takeFirst());
+            dialog->Reverb->setChecked(false);
+            dialog->Gain->setValue(0.6);
+            // Clicked once this handler has returned: the refusal's own loop needs the timer.
+            QPushButton *ok = dialog->Buttons->button(QDialogButtonBox::Ok);
+            QMetaObject::invokeMethod(
+                ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); }, Qt::QueuedConnection);
+        }
+    });
+    poll.start();
+    m_frame->findChild<QAction *>("Sound1")->trigger();
+    poll.stop();
+    EXPECT_TRUE(answers.isEmpty());
+    EXPECT_TRUE(message.contains("broken.sf2")) << message.toStdString();
+
+    const IniFile ini(folder() + "Tunevarium.ini");
+    EXPECT_EQ(ini.readString("Setup", "SoundFont", {}), other);
+    EXPECT_FALSE(ini.readBool("Setup", "Reverb", true));
+    EXPECT_EQ(ini.readString("Setup", "Gain", {}), "0.6");
+    EXPECT_EQ(ini.readString("Setup", "AudioDriver", {}), "null");
+
+    m_frame->seams().playTitle(5, false);
+    EXPECT_EQ(m_playback->sequencer().soundFontInUse(), other.toStdString());
+}
 
 TEST_F(MasterPlaybackTest, AVerbPlaysTheTitleAndTheWindowFollows)
 {

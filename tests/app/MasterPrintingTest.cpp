@@ -1,6 +1,8 @@
 #include "app/MasterPrinting.h"
 #include "DialogAnswer.h"
 #include "OwnProgramFolderTest.h"
+#include "app/LibraryDrag.h"
+#include "app/LibraryEditing.h"
 #include "app/LibraryWindow.h"
 #include "app/MasterFrm.h"
 #include "app/MasterLibrary.h"
@@ -87,6 +89,8 @@ protected:
         m_library = std::make_unique<MasterLibrary>(*m_frame);
         m_window = std::make_unique<LibraryWindow>(*m_frame, *m_library);
         m_printing = std::make_unique<MasterPrinting>(*m_frame, *m_library, *m_window);
+        // Starts the drags whose drops print; made after printing, as in the program.
+        m_editing = std::make_unique<LibraryEditing>(*m_frame, *m_library, *m_window);
         QSignalSpy done(m_frame.get(), &TMasterFrm::startupFinished);
         m_frame->show();
         ASSERT_TRUE(done.wait(5000));
@@ -113,6 +117,7 @@ protected:
     {
         if (m_frame)
             m_frame->close();
+        m_editing.reset();
         m_printing.reset();
         m_window.reset();
         m_library.reset();
@@ -183,6 +188,7 @@ protected:
     std::unique_ptr<MasterLibrary> m_library;
     std::unique_ptr<LibraryWindow> m_window;
     std::unique_ptr<MasterPrinting> m_printing;
+    std::unique_ptr<LibraryEditing> m_editing;
     QList<int> m_jazz, m_rock;
     int m_night = 0;
 };
@@ -341,20 +347,36 @@ TEST_F(MasterPrintingTest, APageTooSmallIsReportedAndAnEmptyCategoryPrintsItsHea
     EXPECT_EQ(lines[3], QStringLiteral("Category Artist Title Duration"));
 }
 
-TEST_F(MasterPrintingTest, TitlesAndAlbumsDroppedOnPrintCatPrint)
+TEST_F(MasterPrintingTest, TitlesTabsAndAlbumsDroppedOnPrintCatPrint)
 {
     openCategory(jazzKey());
     TMyStringGridView *view = tabs().activeCategoryView();
     clickGridRow(view, 2);
-    auto [proposed, lines] = printWith([&] { dropOnPrintCat(view->createDragMime()); });
+    // The drag's start fills the work list, as a drag out of the grid does.
+    emit view->gridStartDrag();
+    std::unique_ptr<QMimeData> rows(view->createDragMime());
+    auto [proposed, lines] = printWith([&] { dropOnPrintCat(rows.get()); });
     EXPECT_EQ(proposed, QStringLiteral("One title from category: Jazz"));
     EXPECT_EQ(lines.filter(" So What ").size(), 1);
 
+    std::unique_ptr<QMimeData> tab(
+        librarydrag::tabMime(LibraryDragKind::CategoryTab, tabs().activeCategoryKey()));
+    std::tie(proposed, lines) = printWith([&] { dropOnPrintCat(tab.get()); });
+    EXPECT_EQ(proposed, QStringLiteral("Category: Jazz"));
+    EXPECT_EQ(lines.filter(" Blue in Green ").size(), 1);
+
+    openAlbum(m_night);
+    tab.reset(librarydrag::tabMime(LibraryDragKind::AlbumTab, m_night));
+    std::tie(proposed, lines) = printWith([&] { dropOnPrintCat(tab.get()); });
+    EXPECT_EQ(proposed, QStringLiteral("Custom album: Night"));
+    EXPECT_EQ(lines.size(), 7);
+
+    TExtListView *list = tabs().AllAlbLV;
+    list->selectOnly(0);
     QMimeData album;
     album.setData(TExtListView::kItemTagsMime, QByteArray::number(m_night));
     std::tie(proposed, lines) = printWith([&] { dropOnPrintCat(&album); });
     EXPECT_EQ(proposed, QStringLiteral("Custom album: Night"));
-    EXPECT_EQ(lines.size(), 7);
 
     // Anything else is refused.
     QMimeData text;

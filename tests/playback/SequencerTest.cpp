@@ -6,8 +6,10 @@
 #include <fluidsynth.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
+#include <cmath>
 #include <span>
 
 using testmidi::Track;
@@ -436,6 +438,135 @@ TEST(SequencerSetupTest, SettingsComeFromTheSetupSection)
     EXPECT_EQ(read.audioDriver, TSequencerSettings::kNullDriver);
     ASSERT_TRUE(ini.writeString("Setup", "AudioDriver", "auto"));
     EXPECT_EQ(TSequencerSettings::fromIni(ini).audioDriver, TSequencerSettings::kAutomaticDriver);
+}
+
+TEST(SequencerSetupTest, SoundSettingsAreWrittenAndReadBack)
+{
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath("Tunevarium.ini"));
+    const TSequencerSettings defaults = TSequencerSettings::fromIni(ini);
+    EXPECT_TRUE(defaults.reverb);
+    EXPECT_TRUE(defaults.chorus);
+    EXPECT_DOUBLE_EQ(defaults.gain, TSequencerSettings::kDefaultGain);
+
+    TSequencerSettings chosen;
+    chosen.soundFont = "/opt/sf/Ünïcode font.sf3";
+    chosen.audioDriver = "jack";
+    chosen.reverb = false;
+    chosen.gain = 0.85;
+    ASSERT_TRUE(chosen.write(ini));
+    const TSequencerSettings read = TSequencerSettings::fromIni(ini);
+    EXPECT_EQ(read.soundFont, chosen.soundFont);
+    EXPECT_EQ(read.audioDriver, "jack");
+    EXPECT_FALSE(read.reverb);
+    EXPECT_TRUE(read.chorus);
+    EXPECT_DOUBLE_EQ(read.gain, 0.85);
+
+    // A gain out of range is brought into it; one that is no number keeps the default.
+    for (const auto &[text, gain] :
+         {std::pair{"99", TSequencerSettings::kMaximumGain}, std::pair{"-1", 0.0},
+          std::pair{"loud", TSequencerSettings::kDefaultGain}}) {
+        ASSERT_TRUE(ini.writeString("Setup", "Gain", QString::fromLatin1(text)));
+        EXPECT_DOUBLE_EQ(TSequencerSettings::fromIni(ini).gain, gain) << text;
+    }
+}
+
+TEST(SequencerSetupTest, OnlyRealSoundFontsCanLoad)
+{
+    QTemporaryDir dir;
+    const QString broken = dir.filePath("broken.sf2");
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // A SoundFont's header over chunks that end too soon.
+    f.write(QByteArray("RIFF\x40\0\0\0sfbkLIST\x30\0\0\0INFO", 20) + QByteArray(40, 'x'));
+    f.close();
+    std::string reason;
+    EXPECT_TRUE(TSequencerSettings::canLoad(kTestSoundFont, reason)) << reason;
+    for (const QString &path : {dir.filePath("none.sf2"), broken}) {
+        reason.clear();
+        EXPECT_FALSE(TSequencerSettings::canLoad(path.toStdString(), reason));
+        EXPECT_FALSE(reason.empty());
+    }
+    const std::vector<std::string> installed = TSequencerSettings::installedSoundFonts();
+    ASSERT_FALSE(installed.empty());
+    EXPECT_EQ(installed.front(), TSequencerSettings::systemSoundFont());
+}
+
+// Sound settings chosen while the program runs reach the synthesizer with the next title.
+TEST_F(ManualSequencerTest, ChosenSoundSettingsApplyFromTheNextTitle)
+{
+    Track t;
+    // Full reverb and chorus sends, so that the effects are plain to hear.
+    t.tempo(0, 500000).program(0, 0, 0).cc(0, 0, 91, 127).cc(0, 0, 93, 127);
+    t.note(0, 200, 0, 60).end(3000);
+    const std::string midi = writeFile("note.mid", testmidi::file(kMsDivision, {t}));
+    const QString second = path("Second font.sf2");
+    ASSERT_TRUE(QFile::copy(kTestSoundFont, second));
+    const QString broken = path("broken.sf2");
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a SoundFont at all");
+    f.close();
+
+    struct Heard
+    {
+        std::vector<float> audio; // the first second
+        std::string font;
+        int fonts = 0;
+    };
+    const auto playTitle = [&] {
+        Heard heard;
+        int device = -1;
+        EXPECT_EQ(m_sequencer->open(midi, device), 0);
+        EXPECT_EQ(m_sequencer->play(device, 0), 0);
+        renderMs(1000, &heard.audio);
+        m_sequencer->inspectSynth([&](fluid_synth_t *s) {
+            heard.fonts = fluid_synth_sfcount(s);
+            if (fluid_sfont_t *font = fluid_synth_get_sfont(s, 0))
+                heard.font = fluid_sfont_get_name(font);
+        });
+        EXPECT_EQ(m_sequencer->close(device), 0);
+        return heard;
+    };
+    const auto energy = [](const std::vector<float> &samples) {
+        double sum = 0;
+        for (float x : samples)
+            sum += double(x) * x;
+        return sum;
+    };
+
+    const Heard first = playTitle();
+    EXPECT_EQ(first.font, kTestSoundFont);
+
+    // The second font holds the same instruments: only the effects change the sound.
+    TSequencerSettings chosen;
+    chosen.soundFont = second.toStdString();
+    chosen.audioDriver = TSequencerSettings::kManualDriver;
+    chosen.reverb = false;
+    chosen.chorus = false;
+    m_sequencer->applySettings(chosen);
+    EXPECT_EQ(m_sequencer->soundFontInUse(), kTestSoundFont) << "the title playing keeps it";
+    const Heard dry = playTitle();
+    EXPECT_EQ(dry.font, second.toStdString());
+    EXPECT_EQ(dry.fonts, 1) << "the previous SoundFont is unloaded";
+    EXPECT_GT(energy(first.audio), 2 * energy(dry.audio)) << "reverb and chorus are off";
+
+    // A SoundFont that fails to load keeps the one in use; the gain still applies.
+    chosen.soundFont = broken.toStdString();
+    chosen.gain = 2.5 * TSequencerSettings::kDefaultGain;
+    m_sequencer->applySettings(chosen);
+    const Heard louder = playTitle();
+    EXPECT_EQ(louder.font, second.toStdString());
+    EXPECT_EQ(m_sequencer->soundFontInUse(), second.toStdString());
+    EXPECT_NEAR(peak(louder.audio) / peak(dry.audio), 2.5, 0.05);
+
+    // Another output is opened for the next title.
+    chosen.audioDriver = TSequencerSettings::kNullDriver;
+    m_sequencer->applySettings(chosen);
+    int device = -1;
+    ASSERT_EQ(m_sequencer->open(midi, device), 0);
+    EXPECT_EQ(m_sequencer->outputName(), "null");
+    EXPECT_EQ(m_sequencer->close(device), 0);
 }
 
 // The paced null sink keeps real time on its own thread.

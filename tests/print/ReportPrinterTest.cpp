@@ -264,6 +264,18 @@ TEST_F(ReportPrinterTest, LongOriginsShrinkTheFontToTheLargestSizeThatFitsButNot
     }
     EXPECT_EQ(m_geometry.points, 4);
     EXPECT_GT(m_geometry.tableWidth, 0.94 * printer()->width()) << "wider than the target";
+
+    // Origins of many widths, narrow and wide letters mixed: the fitting measures again only
+    // the texts that may be widest, and still finds the widest.
+    TitleReport mixed = report(60);
+    for (int i = 0; i < mixed.count(); ++i)
+        mixed.lines[i][size_t(PrintColumn::Origin)] =
+            QStringLiteral("/srv/") + QString(90 + i % 13, QLatin1Char('w')) +
+            QString(i, QLatin1Char('i')) + QString(i % 5, QLatin1Char('M'));
+    auto p = printer();
+    ASSERT_EQ(print(mixed, kAllColumns, *p), PrintOutcome::Printed);
+    EXPECT_LT(m_geometry.points, 9);
+    EXPECT_EQ(m_geometry.tableWidth, tableWidth(*p, mixed, m_geometry.points));
 }
 
 TEST_F(ReportPrinterTest, AFullPageEndsAboveItsFooterAtEverySize)
