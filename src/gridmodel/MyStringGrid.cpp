@@ -8,13 +8,18 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
+#include <type_traits>
 
 namespace {
 
 constexpr int kDefaultColWidth = 64;
 constexpr int kTextMargin = 6;
 constexpr int kHeadlessCharWidth = 7;
+// A character's width for estimates is measured over a run of this many.
+constexpr int kRun = 16;
 
 // A text of a sort item: a span of the sort's arena holding the field with the ASCII letters
 // a-z folded to capitals, so that comparing two texts is one memcmp. Every other byte keeps its
@@ -421,27 +426,41 @@ void TMyStringGrid::AutoSizeColumns()
     // excess of a measured text over its estimate can beat the widest text found.
     constexpr int kAlwaysMeasured = 32;
     std::vector<std::pair<int, int>> candidates; // estimate, row index
-    // A title's ASCII texts are estimated from its bytes: no string is built for most cells.
-    const auto estimateCell = [this](const GridRow &r, int column) {
+    // A title's ASCII texts are estimated from its bytes: no string is built for most cells. Their
+    // characters' widths are taken from runs of each, unrounded: widths rounded one by one fall
+    // short by up to a pixel a character, and every text within that reach of the widest would
+    // have to be measured.
+    std::array<double, 128> asciiWidths;
+    asciiWidths.fill(-1);
+    // The estimate of an ASCII text, none for other texts.
+    const auto asciiEstimate = [this, &asciiWidths](const auto &text) -> std::optional<int> {
+        double width = 0;
+        for (const auto c : text) {
+            std::uint32_t code = 0;
+            if constexpr (std::is_same_v<std::remove_cv_t<decltype(c)>, QChar>)
+                code = c.unicode();
+            else
+                code = static_cast<unsigned char>(c);
+            if (code >= asciiWidths.size())
+                return std::nullopt;
+            double &known = asciiWidths[code];
+            if (known < 0)
+                known = textWidth(QString(kRun, QChar(code))) / double(kRun);
+            width += known;
+        }
+        return int(std::lround(width));
+    };
+    const auto estimateCell = [&](const GridRow &r, int column) {
         const TShortRec *rec = r.rec.get();
         const int field = column + (ColCount() == 6 ? 0 : 1);
-        if (!rec || !m_measure || (ColCount() != 6 && ColCount() != 5 && ColCount() != 3) ||
-            field > 4)
+        if (!rec || !m_measure || (ColCount() != 6 && ColCount() != 5 && ColCount() != 3))
             return estimateWidth(cellText(r, column));
         static constexpr TShortRec::Text kTexts[] = {TShortRec::Category, TShortRec::Artist,
                                                      TShortRec::Title, TShortRec::DurationText,
                                                      TShortRec::Origin};
-        int width = 0;
-        for (const char c : rec->bytes(kTexts[field])) {
-            const auto code = static_cast<unsigned char>(c);
-            if (code >= m_asciiWidths.size())
-                return estimateWidth(cellText(r, column));
-            int &known = m_asciiWidths[code];
-            if (known < 0)
-                known = textWidth(QString(QChar(code)));
-            width += known;
-        }
-        return width;
+        const std::optional<int> estimate = field <= 4 ? asciiEstimate(rec->bytes(kTexts[field]))
+                                                       : asciiEstimate(dateText(rec->obtained));
+        return estimate ? *estimate : estimateWidth(cellText(r, column));
     };
     for (int c = 0; c < ColCount(); ++c) {
         candidates.clear();
@@ -456,7 +475,9 @@ void TMyStringGrid::AutoSizeColumns()
                   [](const auto &a, const auto &b) { return a.first > b.first; });
         QSet<QString> measured;
         int widest = textWidth(m_captions[c]);
-        int excess = 0;
+        // The largest excess seen, negative when every estimate so far was too wide: starting at
+        // 0 would measure every text tied with an estimate that overshoots.
+        int excess = std::numeric_limits<int>::min() / 2;
         for (const auto &[estimate, index] : candidates) {
             if (measured.size() >= kAlwaysMeasured && estimate + excess <= widest)
                 break;
