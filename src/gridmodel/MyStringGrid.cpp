@@ -425,7 +425,6 @@ void TMyStringGrid::AutoSizeColumns()
     // order of falling estimate, each distinct text once, until no estimate plus the largest
     // excess of a measured text over its estimate can beat the widest text found.
     constexpr int kAlwaysMeasured = 32;
-    std::vector<std::pair<int, int>> candidates; // estimate, row index
     // A title's ASCII texts are estimated from its bytes: no string is built for most cells. Their
     // characters' widths are taken from runs of each, unrounded: widths rounded one by one fall
     // short by up to a pixel a character, and every text within that reach of the widest would
@@ -462,15 +461,21 @@ void TMyStringGrid::AutoSizeColumns()
                                                        : asciiEstimate(dateText(rec->obtained));
         return estimate ? *estimate : estimateWidth(cellText(r, column));
     };
-    for (int c = 0; c < ColCount(); ++c) {
-        candidates.clear();
-        int widestEstimate = 0;
-        for (std::size_t i = 0; i < m_rows.size(); ++i) {
-            const int estimate = estimateCell(m_rows[i], c);
+    // One pass over the rows for every column: a big grid's rows are read once, not per column.
+    const auto columns = static_cast<std::size_t>(ColCount());
+    std::vector<std::vector<std::pair<int, int>>> columnCandidates(columns); // estimate, row
+    std::vector<int> widestEstimates(columns, 0);
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        for (std::size_t c = 0; c < columns; ++c) {
+            const int estimate = estimateCell(m_rows[i], static_cast<int>(c));
+            int &widestEstimate = widestEstimates[c];
             widestEstimate = std::max(widestEstimate, estimate);
             if (estimate >= widestEstimate - std::max(widestEstimate / 10, 8))
-                candidates.emplace_back(estimate, static_cast<int>(i));
+                columnCandidates[c].emplace_back(estimate, static_cast<int>(i));
         }
+    }
+    for (int c = 0; c < ColCount(); ++c) {
+        auto &candidates = columnCandidates[static_cast<std::size_t>(c)];
         std::sort(candidates.begin(), candidates.end(),
                   [](const auto &a, const auto &b) { return a.first > b.first; });
         QSet<QString> measured;
