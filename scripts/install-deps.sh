@@ -9,9 +9,10 @@ packages=(
   qt6-base-dev libfluidsynth-dev fluidsynth timgm6mb-soundfont
   libzip-dev zipcmp zipmerge ziptool zip unzip p7zip-full
   xvfb xauth poppler-utils fonts-dejavu-core fonts-liberation2
-  python3 python3-mido python3-aiosmtpd python3-numpy midicsv
+  python3 python3-mido python3-aiosmtpd python3-numpy midicsv openssl qtkeychain-qt6-dev
   desktop-file-utils xdg-utils binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 python3-pefile
   pulseaudio pulseaudio-utils
+  dbus-daemon dbus-bin playerctl
   openttd-openmsx planetblupi-music-midi abcmidi
 )
 

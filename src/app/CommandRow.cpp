@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -15,7 +16,7 @@ QToolButton *commandButton(QWidget *panel, const char *name, const QString &text
     b->setObjectName(QString::fromLatin1(name));
     b->setText(text);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setFixedSize(64, CommandRow::kButtonHeight);
+    b->setFixedSize(CommandRow::kButtonWidth, CommandRow::kButtonHeight);
     b->setEnabled(false);
     setHint(b, hint, helpContext);
     return b;
@@ -65,23 +66,49 @@ QList<QToolButton *> CommandRow::centredButtons() const
 void CommandRow::layOut()
 {
     Panel4->move(7, 0);
-    int widths = 0;
     QList<QToolButton *> shown;
-    for (QToolButton *b : centredButtons()) {
-        if (!b->isHidden()) {
+    for (QToolButton *b : centredButtons())
+        if (!b->isHidden())
             shown << b;
-            widths += b->width();
-        }
-    }
-    const int span = widths + int(std::max<qsizetype>(shown.size() - 1, 0)) * kGap;
+    const int count = int(shown.size());
+    const int gaps = std::max(count - 1, 0) * kGap;
     const int left = Panel4->isHidden() ? kGap : Panel4->geometry().right() + 1 + 3 * kGap;
+
+    // The tools show their texts while the row holds them beside the buttons at full width, and
+    // only their pictures when it does not; their width with texts is known from the last time
+    // they showed them.
+    if (!m_toolIcons)
+        m_toolsTextWidth = toolsWidth();
+    const bool icons =
+        m_panel->width() - m_toolsTextWidth - 3 * kGap - left < count * kButtonWidth + gaps;
+    if (icons != m_toolIcons) {
+        m_toolIcons = icons;
+        setToolStyle(icons ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    }
+    // Still short of room, the buttons narrow down.
     const int right = m_panel->width() - toolsWidth() - 3 * kGap;
+    const int width =
+        count == 0 ? kButtonWidth
+                   : std::clamp((right - left - gaps) / count, kNarrowestButton, kButtonWidth);
+    for (QToolButton *b : shown)
+        b->setFixedWidth(width);
+    const int widths = count * width;
     int x = m_panel->width() / 2 - (widths + 25) / 2;
-    x = std::max(std::min(x, right - span), left);
+    x = std::max(std::min(x, right - (widths + gaps)), left);
     for (QToolButton *b : shown) {
         b->move(x, 0);
-        x += b->width() + kGap;
+        x += width + kGap;
     }
+}
+
+void CommandRow::setToolStyle(Qt::ToolButtonStyle style)
+{
+    const QLayout *row = m_panel->layout();
+    for (int i = 0; i < row->count(); ++i)
+        if (QWidget *tool = row->itemAt(i)->widget())
+            for (QToolButton *b : tool->findChildren<QToolButton *>())
+                if (!b->icon().isNull())
+                    b->setToolButtonStyle(style);
 }
 
 int CommandRow::toolsWidth() const

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <Qt>
 
 class QToolButton;
 class QWidget;
@@ -11,9 +12,9 @@ class QWidget;
 // and, at the right, the panels of the tools (added by their subsystems to the panel's layout,
 // which holds only a stretch before them). Every button starts disabled; the subsystem that
 // carries out its command enables it and makes it a drop target (TitleDropTarget). The centred
-// buttons keep clear of Panel4 and the tools: they move left, then onto Panel4's side, when the
-// row is too narrow to centre them. The row is laid out again whenever the panel changes size or
-// a button or tool is shown or hidden.
+// buttons keep clear of Panel4 and the tools: on a row too narrow to centre them they move left,
+// the tools show only their pictures, and at last the buttons narrow down. The row is laid out
+// again whenever the panel changes size or a button or tool is shown or hidden.
 class CommandRow : public QObject
 {
     Q_OBJECT
@@ -22,6 +23,8 @@ public:
     // Between the centred buttons.
     static constexpr int kGap = 5;
     static constexpr int kButtonHeight = 24;
+    static constexpr int kButtonWidth = 64;
+    static constexpr int kNarrowestButton = 48;
 
     explicit CommandRow(QWidget *commandPanel);
 
@@ -42,6 +45,9 @@ protected:
 private:
     // The width the tools take at the right end, their margin included.
     int toolsWidth() const;
+    void setToolStyle(Qt::ToolButtonStyle style);
 
     QWidget *m_panel;
+    bool m_toolIcons = false;
+    int m_toolsTextWidth = 0;
 };

@@ -6,6 +6,7 @@
 #include "MasterLibrary.h"
 #include "Renamer.h"
 #include "TuneAdder.h"
+#include "gridmodel/TitleSearch.h"
 #include "ui/DragCursors.h"
 #include "ui/ExtListView.h"
 #include "ui/ExtPageControl.h"
@@ -31,12 +32,14 @@ QString quoted(const QString &text)
     return kQuote + text + kQuote;
 }
 
+// Rows of the album grid; a searched album shows its matches, which name their album rows.
 QList<int> markedRows(const TMyStringGrid &grid)
 {
+    const TTitleSearch *search = TTitleSearch::ofResults(&grid);
     QList<int> rows;
     for (int row = 1; row < grid.RowCount(); ++row)
         if (grid.IsSelected(row))
-            rows << row;
+            rows << (search ? search->sourceRow(row) : row);
     return rows;
 }
 
@@ -185,12 +188,20 @@ void LibraryEditing::connectCategoryView(TMyStringGridView *view)
 {
     connect(view, &TMyStringGridView::gridStartDrag, this,
             [this, view] { AllCatTVStartDrag(view); });
+    connect(view, &TMyStringGridView::gridDragOver, this,
+            [this](QDragMoveEvent *event, int) { categoryGridDragOver(event); });
+    connect(view, &TMyStringGridView::gridDragDrop, this,
+            [this](QDropEvent *event, int) { categoryGridDragDrop(event); });
 }
 
 void LibraryEditing::connectAlbumView(TMyStringGridView *view)
 {
     connect(view, &TMyStringGridView::gridStartDrag, this,
             [this, view] { albumGridStartDrag(view); });
+    connect(view, &TMyStringGridView::gridDragOver, this,
+            [this](QDragMoveEvent *event, int) { albumGridDragOver(event); });
+    connect(view, &TMyStringGridView::gridDragDrop, this,
+            [this, view](QDropEvent *event, int row) { albumGridDragDrop(view, event, row); });
 }
 
 // --- drag starts ---
@@ -342,32 +353,119 @@ void LibraryEditing::TrashCatDragDrop(const LibraryDrag &drag)
     }
 }
 
+namespace {
+
+void acceptFiles(QDropEvent *event)
+{
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+} // namespace
+
+QStringList LibraryEditing::droppedFiles(const QMimeData *mime) const
+{
+    const MasterSeams &seams = m_master.seams();
+    return seams.droppedFiles && seams.importDroppedFiles ? seams.droppedFiles(mime)
+                                                          : QStringList();
+}
+
+void LibraryEditing::importDroppedFiles(const QStringList &paths,
+                                        std::optional<std::pair<AlbumDropTarget, QPoint>> album)
+{
+    // The file manager waits for the drop to finish; the import runs once it has.
+    QMetaObject::invokeMethod(
+        this,
+        [this, paths, album] {
+            if (!m_master.seams().importDroppedFiles)
+                return;
+            const QStringList keys = m_master.seams().importDroppedFiles(paths);
+            if (album && !keys.isEmpty())
+                addToAlbum(album->first, album->second, keys);
+            else
+                m_window.runLastSideChange();
+        },
+        Qt::QueuedConnection);
+}
+
+void LibraryEditing::addToAlbum(AlbumDropTarget target, QPoint at, const QStringList &keys)
+{
+    {
+        BusyFrame busy(m_master);
+        if (!m_editor.addTitlesToAlbum(target, at.x(), at.y(), keys) &&
+            !m_editor.errorText().isEmpty())
+            m_master.showMessage(m_editor.errorText(), TMessageDialog::Type::Error,
+                                 TMessageDialog::Ok);
+    }
+    m_window.AlbumsChange();
+}
+
 void LibraryEditing::AllAlbLVDragOver(QDragMoveEvent *event, QPoint listPos)
 {
-    if (librarydrag::of(event->mimeData()).kind == LibraryDragKind::Titles &&
-        m_window.tabs().AllAlbLV->rowAt(listPos) >= 0)
+    if (!droppedFiles(event->mimeData()).isEmpty())
+        acceptFiles(event);
+    else if (librarydrag::of(event->mimeData()).kind == LibraryDragKind::Titles &&
+             m_window.tabs().AllAlbLV->rowAt(listPos) >= 0)
         event->acceptProposedAction();
 }
 
 void LibraryEditing::AllAlbLVDragDrop(QDropEvent *event, QPoint listPos)
 {
+    const bool onAlbum = m_window.tabs().AllAlbLV->rowAt(listPos) >= 0;
+    if (const QStringList paths = droppedFiles(event->mimeData()); !paths.isEmpty()) {
+        acceptFiles(event);
+        importDroppedFiles(paths,
+                           onAlbum ? std::optional(std::pair(AlbumDropTarget::AlbumList, listPos))
+                                   : std::nullopt);
+        return;
+    }
     if (librarydrag::of(event->mimeData()).kind != LibraryDragKind::Titles)
         return;
     event->acceptProposedAction();
     const QStringList keys = m_window.workList();
     QMetaObject::invokeMethod(
-        this,
-        [this, keys, listPos] {
-            {
-                BusyFrame busy(m_master);
-                if (!m_editor.addTitlesToAlbum(AlbumDropTarget::AlbumList, listPos.x(), listPos.y(),
-                                               keys) &&
-                    !m_editor.errorText().isEmpty())
-                    m_master.showMessage(m_editor.errorText(), TMessageDialog::Type::Error,
-                                         TMessageDialog::Ok);
-            }
-            m_window.AlbumsChange();
-        },
+        this, [this, keys, listPos] { addToAlbum(AlbumDropTarget::AlbumList, listPos, keys); },
+        Qt::QueuedConnection);
+}
+
+void LibraryEditing::categoryGridDragOver(QDragMoveEvent *event)
+{
+    if (!droppedFiles(event->mimeData()).isEmpty())
+        acceptFiles(event);
+}
+
+void LibraryEditing::categoryGridDragDrop(QDropEvent *event)
+{
+    if (const QStringList paths = droppedFiles(event->mimeData()); !paths.isEmpty()) {
+        acceptFiles(event);
+        importDroppedFiles(paths, std::nullopt);
+    }
+}
+
+void LibraryEditing::albumGridDragOver(QDragMoveEvent *event)
+{
+    if (!droppedFiles(event->mimeData()).isEmpty())
+        acceptFiles(event);
+    else if (librarydrag::of(event->mimeData()).kind == LibraryDragKind::Titles)
+        event->acceptProposedAction();
+}
+
+void LibraryEditing::albumGridDragDrop(TMyStringGridView *view, QDropEvent *event, int row)
+{
+    // The album takes the titles before the row under the cursor (the first without one).
+    const QPoint at =
+        row > 0 ? view->visualRect(view->model()->index(row - 1, 0)).center() : QPoint(-1, -1);
+    if (const QStringList paths = droppedFiles(event->mimeData()); !paths.isEmpty()) {
+        acceptFiles(event);
+        importDroppedFiles(paths, std::pair(AlbumDropTarget::AlbumGrid, at));
+        return;
+    }
+    if (librarydrag::of(event->mimeData()).kind != LibraryDragKind::Titles)
+        return;
+    event->acceptProposedAction();
+    const QStringList keys = m_window.workList();
+    QMetaObject::invokeMethod(
+        this, [this, keys, at] { addToAlbum(AlbumDropTarget::AlbumGrid, at, keys); },
         Qt::QueuedConnection);
 }
 

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class CommandRow;
 class LibraryWindow;
@@ -15,6 +17,7 @@ class MasterLibrary;
 class QAction;
 class QDragMoveEvent;
 class QDropEvent;
+class QMimeData;
 class QTabBar;
 class TMasterFrm;
 class TMyStringGridView;
@@ -59,6 +62,12 @@ public:
     void TrashCatDragDrop(const LibraryDrag &drag);
     void AllAlbLVDragOver(QDragMoveEvent *event, QPoint listPos);
     void AllAlbLVDragDrop(QDropEvent *event, QPoint listPos);
+    // Drags from elsewhere over a title grid: files on any grid, titles from another grid on
+    // an album's grid. `row` is the data row under the cursor, -1 when none.
+    void categoryGridDragOver(QDragMoveEvent *event);
+    void categoryGridDragDrop(QDropEvent *event);
+    void albumGridDragOver(QDragMoveEvent *event);
+    void albumGridDragDrop(TMyStringGridView *view, QDropEvent *event, int row);
 
     // Drag starts: each fills the work list and sets the side flags.
     void AllCatTVStartDrag(TMyStringGridView *view);
@@ -84,6 +93,15 @@ private:
     QString askName(const QString &caption, const QString &text, const QString &prompt);
     QList<int> rowsToRemove() const;
     void reportFailure(const QString &what, const EditOutcome &outcome);
+    // Adds the titles to the album at the point (list or grid coordinates), once the drag has
+    // ended.
+    void addToAlbum(AlbumDropTarget target, QPoint at, const QStringList &keys);
+    // Files a drag carries that the window can import now.
+    QStringList droppedFiles(const QMimeData *mime) const;
+    // Once the drag has ended, imports the files into the active category; with an album
+    // target the new titles then join the album at the point.
+    void importDroppedFiles(const QStringList &paths,
+                            std::optional<std::pair<AlbumDropTarget, QPoint>> album);
     void startTabDrag(QTabBar *bar, LibraryDragKind kind, int key, int keyCount);
     void connectCategoryView(TMyStringGridView *view);
     void connectAlbumView(TMyStringGridView *view);

@@ -1,5 +1,6 @@
 #include "LibraryTabs.h"
 
+#include "gridmodel/TitleSearch.h"
 #include "ui/ExtListView.h"
 #include "ui/ExtPageControl.h"
 #include "ui/Hint.h"
@@ -102,6 +103,7 @@ LibraryTabs::LibraryTabs(QFrame *albumPanel, QFrame *categoryPanel, TMyStringGri
     ViewAllCB->addItem(QStringLiteral("View all titles"), 0);
     stripRow->addWidget(AllCatPT, 1);
     stripRow->addWidget(ViewAllCB);
+    m_summaryStripRow = stripRow;
     AllCatTV = new TMyStringGridView(summary);
     AllCatTV->setObjectName(QStringLiteral("AllCatTV"));
     AllCatTV->setGrid(&summaryGrid);
@@ -135,7 +137,10 @@ LibraryTabs::Page LibraryTabs::makePage(int key, const QString &caption, TMyStri
     page.view = new TMyStringGridView(page.sheet);
     page.view->setGrid(grid);
     setHint(page.view, hint);
-    column->addWidget(page.strip);
+    page.stripRow = new QHBoxLayout;
+    page.stripRow->setSpacing(0);
+    page.stripRow->addWidget(page.strip, 1);
+    column->addLayout(page.stripRow);
     column->addWidget(page.view, 1);
     return page;
 }
@@ -168,6 +173,31 @@ const LibraryTabs::Page *LibraryTabs::albumPage(int key) const
         if (p.key == key)
             return &p;
     return nullptr;
+}
+
+const LibraryTabs::Page *LibraryTabs::pageOf(const TMyStringGridView *view) const
+{
+    for (const QList<Page> *pages : {&m_categoryPages, &m_albumPages})
+        for (const Page &p : *pages)
+            if (p.view == view)
+                return &p;
+    return nullptr;
+}
+
+QLabel *LibraryTabs::stripOf(const TMyStringGridView *view) const
+{
+    if (view == AllCatTV)
+        return AllCatPT;
+    const Page *p = pageOf(view);
+    return p ? p->strip : nullptr;
+}
+
+QHBoxLayout *LibraryTabs::stripRowOf(const TMyStringGridView *view) const
+{
+    if (view == AllCatTV)
+        return m_summaryStripRow;
+    const Page *p = pageOf(view);
+    return p ? p->stripRow : nullptr;
 }
 
 TMyStringGridView *LibraryTabs::activeCategoryView() const
@@ -267,12 +297,15 @@ void LibraryTabs::removeCategoryPage(int key)
 void LibraryTabs::setSummaryCaption(const QString &text)
 {
     AllCatPT->setText(text);
+    emit stripCaptionSet(AllCatTV);
 }
 
 void LibraryTabs::setCategoryCaption(int key, const QString &text)
 {
-    if (const Page *p = categoryPage(key))
+    if (const Page *p = categoryPage(key)) {
         p->strip->setText(text);
+        emit stripCaptionSet(p->view);
+    }
 }
 
 int LibraryTabs::activeCategoryKey() const
@@ -326,8 +359,10 @@ void LibraryTabs::removeAlbumPage(int key)
 void LibraryTabs::setAlbumTotals(int key, const QString &caption, const QString &countText,
                                  const QString &timeText)
 {
-    if (const Page *p = albumPage(key))
+    if (const Page *p = albumPage(key)) {
         p->strip->setText(caption);
+        emit stripCaptionSet(p->view);
+    }
     const int row = AllAlbLV->rowOfTag(key);
     AllAlbLV->setSubItem(row, 1, countText);
     AllAlbLV->setSubItem(row, 2, timeText);
@@ -357,5 +392,9 @@ int LibraryTabs::gridRowAtPoint(int x, int y) const
     TMyStringGridView *view = shownAlbumView();
     if (!view)
         return -1;
-    return view->gridRowAt(QPoint(x, y));
+    const int row = view->gridRowAt(QPoint(x, y));
+    // A searched album shows its matches: the drop goes before the same title in the album.
+    if (const TTitleSearch *search = TTitleSearch::ofResults(view->grid()); search && row > 0)
+        return search->sourceRow(row);
+    return row;
 }

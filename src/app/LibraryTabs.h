@@ -9,6 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QWidget;
 class TExtListView;
@@ -50,6 +51,10 @@ public:
     QList<TMyStringGridView *> albumViews() const;
     QString categoryStripText(int key) const;
     QString albumStripText(int key) const;
+    // The strip above a grid view (its totals caption) and the row that holds it, where the
+    // quick search box goes; nullptr for a view that is no page's.
+    QLabel *stripOf(const TMyStringGridView *view) const;
+    QHBoxLayout *stripRowOf(const TMyStringGridView *view) const;
     int albumPageIndex(int key) const;
     int categoryPageIndex(int key) const;
 
@@ -83,6 +88,8 @@ public:
 signals:
     void categoryViewMade(TMyStringGridView *view);
     void albumViewMade(TMyStringGridView *view);
+    // A list set the totals caption of the strip above the view.
+    void stripCaptionSet(TMyStringGridView *view);
 
 private:
     struct Page
@@ -90,15 +97,18 @@ private:
         int key = 0;
         QWidget *sheet = nullptr;
         QLabel *strip = nullptr;
+        QHBoxLayout *stripRow = nullptr;
         TMyStringGridView *view = nullptr;
     };
     Page makePage(int key, const QString &caption, TMyStringGrid *grid, const QString &hint);
     const Page *categoryPage(int key) const;
     const Page *albumPage(int key) const;
+    const Page *pageOf(const TMyStringGridView *view) const;
     void viewAllActivated(int index);
 
     QList<Page> m_categoryPages;
     QList<Page> m_albumPages;
+    QHBoxLayout *m_summaryStripRow = nullptr;
     bool m_albumTabsShown = true;
     bool m_categoryTabsShown = true;
 };

@@ -114,6 +114,11 @@ LibraryWindow::LibraryWindow(TMasterFrm &master, MasterLibrary &library)
     m_hooks.set(&MasterSeams::applyWindowSettings, [this] {
         applySettings(m_master.currentSettings());
         m_settingsApplied = true;
+        // Every subsystem has set its hooks and made its menu items by now; the guide shows
+        // behind the questions the start-up may ask.
+        m_guide = guideText();
+        for (TMyStringGridView *view : m_tabs->categoryViews())
+            view->setEmptyText(m_guide);
     });
     m_hooks.set(&MasterSeams::windowSettings, [this](Settings &s) {
         if (m_settingsApplied)
@@ -122,10 +127,29 @@ LibraryWindow::LibraryWindow(TMasterFrm &master, MasterLibrary &library)
     // Files dropped on the window join the category whose tab is active.
     m_hooks.set(&MasterSeams::activeCategoryCaption,
                 [this] { return m_library.categories().nameOfKey(m_tabs->activeCategoryKey()); });
+    m_hooks.set(&MasterSeams::markedTitles, [this] { return collectWorkList(); });
     connect(&master, &TMasterFrm::startupFinished, this, [this] {
         AlbumsChange();
         CategoriesChange();
     });
+}
+
+QString LibraryWindow::guideText() const
+{
+    // A narrow grid wraps the lines between the names of the commands, never inside one.
+    const auto unbroken = [](QString text) { return text.replace(' ', QChar::Nbsp); };
+    QStringList commands;
+    for (const char *name : {"GetLocal2", "ScansystemforMIDIfiles1"}) {
+        const auto *item = m_master.File1->findChild<QAction *>(QString::fromLatin1(name));
+        if (item && item->isEnabled() && item->isVisible())
+            commands << unbroken(
+                item->text().remove(QLatin1Char('&')).remove(QStringLiteral("...")));
+    }
+    const QString menu = unbroken(QStringLiteral("File > ")) + commands.join(QStringLiteral(" / "));
+    if (!m_master.seams().importDroppedFiles)
+        return commands.isEmpty() ? QString() : QStringLiteral("Use ") + menu + " to add titles";
+    const QString drop = QStringLiteral("Drop MIDI or ZIP files here");
+    return commands.isEmpty() ? drop : drop + QStringLiteral(",\nor use ") + menu;
 }
 
 LibraryWindow::~LibraryWindow()
@@ -136,6 +160,7 @@ LibraryWindow::~LibraryWindow()
 
 void LibraryWindow::connectCategoryView(TMyStringGridView *view)
 {
+    view->setEmptyText(m_guide);
     connect(view, &TMyStringGridView::gridClick, this, &LibraryWindow::AllCatTVClick);
     connect(view, &TMyStringGridView::gridDblClick, this, &LibraryWindow::AllCatTVDblClick);
     connect(view, &TMyStringGridView::gridKeyPress, this, &LibraryWindow::AllCatTVKeyPress);
@@ -540,7 +565,7 @@ void LibraryWindow::Albumselected4Click()
     if (index < 0)
         return;
     QStringList keys;
-    albums.at(index).grid->AllKeys(keys);
+    albums.at(index).grid->ShownKeys(keys);
     play(keys, PlayRequest::Play);
 }
 
@@ -552,7 +577,7 @@ void LibraryWindow::Allalbums5Click()
     for (int row = 0; row < list.count(); ++row) {
         if (TMyStringGrid *grid = m_library.albums().gridOfKey(list.tagAt(row))) {
             QStringList members;
-            grid->AllKeys(members);
+            grid->ShownKeys(members);
             keys += members;
         }
     }
@@ -572,14 +597,14 @@ void LibraryWindow::Activecategory2Click()
     if (!grid)
         return;
     QStringList keys;
-    grid->AllKeys(keys);
+    grid->ShownKeys(keys);
     play(keys, PlayRequest::Play);
 }
 
 void LibraryWindow::Allcategories3Click()
 {
     QStringList keys;
-    m_library.categories().summaryGrid().AllKeys(keys);
+    m_library.categories().summaryGrid().ShownKeys(keys);
     play(keys, PlayRequest::Play);
 }
 

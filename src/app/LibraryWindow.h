@@ -119,6 +119,8 @@ private:
     void connectCategoryView(TMyStringGridView *view);
     void connectAlbumView(TMyStringGridView *view);
     bool barPositionAllowed(int x) const;
+    // What an empty category grid says to do first: only commands that exist are named.
+    QString guideText() const;
 
     TMasterFrm &m_master;
     MasterLibrary &m_library;
@@ -135,6 +137,7 @@ private:
     QStringList m_categorySelection;
     QStringList m_albumSelection;
     QStringList m_workList;
+    QString m_guide;
 
     // Separator drag: where it started (in DBPanel coordinates) and the panels' widths then.
     bool m_dragging = false;

@@ -5,6 +5,7 @@
 #include "VerbCommand.h"
 #include "platform/NativePath.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -54,14 +55,32 @@ MasterAcquisition::MasterAcquisition(TMasterFrm &master, MasterLibrary &library)
                 [this](const VerbCommand &command) { return titleForCommand(command); });
     m_hooks.set(&MasterSeams::refreshListings, [this] { refreshCategoryViews(); });
 
+    m_hooks.set(&MasterSeams::droppedFiles,
+                [this](const QMimeData *mime) { return droppedFiles(mime); });
+    m_hooks.set(&MasterSeams::importDroppedFiles,
+                [this](const QStringList &paths) { return importDroppedFiles(paths); });
+
     master.setAcceptDrops(true);
     master.installEventFilter(this);
+    // Every subsystem has made its buttons by then.
+    connect(&master, &TMasterFrm::startupFinished, this, &MasterAcquisition::takeFilesOnButtons);
 }
 
 MasterAcquisition::~MasterAcquisition()
 {
     m_master.removeEventFilter(this);
+    for (QAbstractButton *button : m_master.findChildren<QAbstractButton *>())
+        button->removeEventFilter(this);
     m_library.setArchiveForm(nullptr);
+}
+
+void MasterAcquisition::takeFilesOnButtons()
+{
+    // Installed last, the filter sees file drags before the buttons' own drop handlers, which
+    // take library drags only.
+    for (QAbstractButton *button : m_master.findChildren<QAbstractButton *>())
+        if (button->acceptDrops())
+            button->installEventFilter(this);
 }
 
 std::optional<qint32> MasterAcquisition::titleForCommand(const VerbCommand &command)
@@ -82,7 +101,14 @@ std::optional<qint32> MasterAcquisition::titleForCommand(const VerbCommand &comm
     return m_pipeline.lastAddedKey();
 }
 
-void MasterAcquisition::importDroppedFiles(const QStringList &paths)
+QStringList MasterAcquisition::droppedFiles(const QMimeData *mime) const
+{
+    if (m_busy || m_pipeline.isRunning() || !m_master.startupComplete())
+        return {};
+    return localFiles(mime);
+}
+
+QStringList MasterAcquisition::importDroppedFiles(const QStringList &paths)
 {
     setHourglass(true);
     setBusy(true);
@@ -93,6 +119,9 @@ void MasterAcquisition::importDroppedFiles(const QStringList &paths)
         bar->setValue(0);
         bar->show();
     }
+    // New titles are appended: those behind the records there were are this drop's.
+    const TMyDB &store = m_library.DMM2().store();
+    const int before = store.count();
     for (int i = 0; i < paths.size(); ++i) {
         const QFileInfo info(paths[i]);
         if (!nativepath::isFile(paths[i]))
@@ -110,33 +139,44 @@ void MasterAcquisition::importDroppedFiles(const QStringList &paths)
         refreshCategoryViews();
         bar->setValue(i);
     }
+    QStringList keys;
+    for (int position = before + 1; position <= store.count(); ++position) {
+        TitleRec rec;
+        if (store.getRecordAt(position, rec) && rec.live)
+            keys << QString::number(rec.titleKey);
+    }
     bar->hide();
     setBusy(false);
     setHourglass(false);
     m_master.setStatusText(0, QStringLiteral("Done"));
+    return keys;
 }
 
 bool MasterAcquisition::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != &m_master)
+    if (watched != &m_master && !qobject_cast<QAbstractButton *>(watched))
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (!m_busy && !m_pipeline.isRunning() && m_master.startupComplete() &&
-            !localFiles(drag->mimeData()).isEmpty()) {
+        if (!droppedFiles(drag->mimeData()).isEmpty()) {
             drag->setDropAction(Qt::CopyAction);
             drag->accept();
-        } else {
-            drag->ignore();
+            return true;
         }
+        // Library drags are the buttons' own.
+        if (watched != &m_master)
+            return false;
+        drag->ignore();
         return true;
     }
     case QEvent::Drop: {
         auto *drop = static_cast<QDropEvent *>(event);
-        const QStringList paths = localFiles(drop->mimeData());
-        if (m_busy || m_pipeline.isRunning() || !m_master.startupComplete() || paths.isEmpty()) {
+        const QStringList paths = droppedFiles(drop->mimeData());
+        if (paths.isEmpty()) {
+            if (watched != &m_master)
+                return false;
             drop->ignore();
             return true;
         }

@@ -9,6 +9,7 @@
 #include <optional>
 
 class MasterLibrary;
+class QMimeData;
 class TMasterFrm;
 struct VerbCommand;
 
@@ -28,8 +29,12 @@ public:
 
     // The title a command names: found by its source text, or imported silently.
     std::optional<qint32> titleForCommand(const VerbCommand &command);
-    // Imports files dropped on the main window, in drop order.
-    void importDroppedFiles(const QStringList &paths);
+    // The local files a drag carries, in order; none while an import or a scan runs, or
+    // before start-up has finished.
+    QStringList droppedFiles(const QMimeData *mime) const;
+    // Imports files dropped on the main window, in drop order, into the category of the
+    // active tab; answers the keys of the titles added, in order.
+    QStringList importDroppedFiles(const QStringList &paths);
 
     // ImportHost
     bool cancelFlag() const override;
@@ -51,6 +56,8 @@ protected:
 
 private:
     void setBusy(bool busy);
+    // The buttons of the window that take library drags take files too, as the window does.
+    void takeFilesOnButtons();
 
     TMasterFrm &m_master;
     MasterLibrary &m_library;

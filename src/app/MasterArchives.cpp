@@ -1,6 +1,7 @@
 #include "MasterArchives.h"
 
 #include "CommandRow.h"
+#include "LibraryDrag.h"
 #include "LibraryWindow.h"
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
@@ -47,7 +48,7 @@ QStringList keysOf(TMyStringGrid *grid)
 {
     QStringList keys;
     if (grid)
-        grid->AllKeys(keys);
+        grid->ShownKeys(keys);
     return keys;
 }
 
@@ -409,6 +410,13 @@ QStringList MasterArchives::droppedKeys(const QDropEvent *event) const
     if (mime->hasFormat(QString::fromLatin1(TMyStringGridView::kTitleKeysMime)) &&
         mime->hasFormat(QString::fromLatin1(TMyStringGridView::kSourceGridMime)))
         return lines(TMyStringGridView::kTitleKeysMime);
+    // A tab brings every title of its page: "ALL CATEGORIES" the whole library.
+    const LibraryDrag tab = librarydrag::of(mime);
+    if (tab.kind == LibraryDragKind::CategoryTab)
+        return keysOf(tab.tabKey == 0 ? &m_library.categories().summaryGrid()
+                                      : m_library.categories().gridOfKey(tab.tabKey));
+    if (tab.kind == LibraryDragKind::AlbumTab)
+        return keysOf(m_library.albums().gridOfKey(tab.tabKey));
     // The album list drags its selected albums: their titles, album by album.
     TExtListView *list = m_libraryWindow.tabs().AllAlbLV;
     auto *source = qobject_cast<QWidget *>(event->source());

@@ -247,6 +247,8 @@ void TMasterFrm::createMenus()
     Hintlevel1 = checkItem(Settings1, "Hintlevel1", tr("&Show hints"));
     connect(Hintlevel1, &QAction::triggered, this, &TMasterFrm::Hintlevel1Click);
     Looping1 = checkItem(Settings1, "Looping1", tr("&Auto looping"));
+    StartNotification1 =
+        checkItem(Settings1, "StartNotification1", tr("&Notify when a title starts"));
     Resetbeforeplay1 = Settings1->addMenu(tr("&Reset before play"));
     GMGS1 = checkItem(Resetbeforeplay1, "GMGS1", tr("&GM then GS"));
     GSGM1 = checkItem(Resetbeforeplay1, "GSGM1", tr("GS &then GM"));
@@ -374,6 +376,7 @@ void TMasterFrm::applySettings(const Settings &s)
     Hintlevel1->setChecked(s.showAllHints);
     m_hints->setShowHints(s.showAllHints);
     Looping1->setChecked(s.autoLooping);
+    StartNotification1->setChecked(s.startNotification);
     GMGS1->setChecked(s.gmgsReset);
     GSGM1->setChecked(s.gsgmReset);
     GM1->setChecked(s.gmReset);
@@ -394,6 +397,7 @@ Settings TMasterFrm::currentSettings() const
     s.remindToScan = Remindtoscan1->isChecked();
     s.showAllHints = Hintlevel1->isChecked();
     s.autoLooping = Looping1->isChecked();
+    s.startNotification = StartNotification1->isChecked();
     s.gmgsReset = GMGS1->isChecked();
     s.gsgmReset = GSGM1->isChecked();
     s.gmReset = GM1->isChecked();

@@ -67,6 +67,8 @@ public:
     void handleCommand(const QString &text, int position);
     // Closes in order without asking: termination signals.
     void forceClose();
+    // Shows the window restored and in front (another instance, the desktop's media controls).
+    void bringToFront();
     // The desktop session is ending: saves the settings and makes every later close forced.
     void sessionEnding();
     // The first show runs the window-shown work (settings, splash, deferred start-up) first.
@@ -127,6 +129,7 @@ public:
     QAction *Remindtoscan1 = nullptr;
     QAction *Hintlevel1 = nullptr;
     QAction *Looping1 = nullptr;
+    QAction *StartNotification1 = nullptr;
     QAction *GMGS1 = nullptr;
     QAction *GSGM1 = nullptr;
     QAction *GM1 = nullptr;
@@ -161,7 +164,6 @@ private:
     qint64 WndProc(const BusMessage &msg);
     void commandHandOver(const BusMessage &msg);
     void plugInHandOver(const BusMessage &msg);
-    void bringToFront();
 
     void applySettings(const Settings &s);
     void setCommandsEnabled(bool enabled);

@@ -6,6 +6,7 @@
 #include "MasterMixer.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBus.h"
+#include "playback/FallbackSink.h"
 #include "playback/MyMidi.h"
 #include "playback/Sequencer.h"
 #include "playwindows/CDPanelP.h"
@@ -13,6 +14,8 @@
 #include "playwindows/SoundFrm.h"
 #include "playwindows/UnMIDIFrm.h"
 #include "playwindows/ViewProgFrm.h"
+#include "shell/TitleNotifier.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Hint.h"
 #include "ui/MyStringGridView.h"
 
@@ -25,10 +28,10 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QSlider>
+#include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWhatsThis>
 
 MasterPlayback::MasterPlayback(TMasterFrm &master, MasterLibrary &library)
     : m_master(master), m_library(library), m_hooks(master.seams())
@@ -55,6 +58,12 @@ MasterPlayback::MasterPlayback(TMasterFrm &master, MasterLibrary &library)
                              QStringLiteral("No program"), QStringLiteral("None"));
 
     connectControls();
+    // Desktop notifications of each title, while Settings > "Notify when a title starts" is on.
+    m_notifier = std::make_unique<TitleNotifier>();
+    connect(m_master.StartNotification1, &QAction::toggled, m_notifier.get(),
+            &TitleNotifier::setEnabled);
+    m_notifier->setEnabled(m_master.StartNotification1->isChecked());
+    connect(m_player.get(), &TPlayer::titleStarted, m_notifier.get(), &TitleNotifier::titleStarted);
     m_master.Settings1->addSeparator();
     QAction *sound = m_master.Settings1->addAction(tr("S&ound..."));
     sound->setObjectName(QStringLiteral("Sound1"));
@@ -174,6 +183,10 @@ void MasterPlayback::connectControls()
         connect(item, &QAction::toggled, this, &MasterPlayback::resetSettingChanged);
     resetSettingChanged();
 
+    m_silentStatus = new TElidedLabel(f.statusBar());
+    m_silentStatus->setObjectName(QStringLiteral("SilentOutput"));
+    m_silentStatus->setMaximumWidth(420);
+    f.statusBar()->addPermanentWidget(m_silentStatus);
     connect(&f, &TMasterFrm::startupFinished, this, &MasterPlayback::showOutputNotice);
 }
 
@@ -228,10 +241,14 @@ void MasterPlayback::offerPlayMenu(const QStringList &keys)
 
 void MasterPlayback::PlayReplaceClick()
 {
-    auto *button = qobject_cast<QWidget *>(sender());
-    if (button)
-        QWhatsThis::showText(button->mapToGlobal(button->rect().center()), button->whatsThis(),
-                             button);
+    const ProgramEnd end = sender() == m_master.PlayReplace ? ProgramEnd::First : ProgramEnd::Last;
+    const QStringList keys =
+        m_master.seams().markedTitles ? m_master.seams().markedTitles() : QStringList();
+    if (keys.isEmpty()) {
+        m_master.setStatusText(0, tr("Mark titles in a list first, or drag titles here"));
+        return;
+    }
+    addDroppedTitles(keys, end);
 }
 
 void MasterPlayback::SoundClick()
@@ -357,16 +374,27 @@ void MasterPlayback::deviceUnavailable()
 
 void MasterPlayback::showOutputNotice()
 {
-    // The output opens with the first title and may be lost and found again while playing:
-    // each new notice (silent output, and why) is shown once.
+    // The output opens with the first title and may be lost and found again while playing.
+    // The display's mark lasts while the sound goes nowhere; the reason stays in the status
+    // bar until the next title, so that it can still be read when the output came back.
     const QString notice = QString::fromStdString(m_sequencer->outputNotice());
-    if (notice == m_shownNotice)
+    const TPlayProgram &program = m_player->program();
+    const std::pair title(program.currentIndex(), program.currentKey());
+    const bool nextTitle = title != m_noticeTitle;
+    m_noticeTitle = title;
+    if (notice == m_shownNotice && !nextTitle)
         return;
     m_shownNotice = notice;
-    if (notice.isEmpty())
+    if (notice.isEmpty()) {
+        m_display->setSilentMark(QString(), QString());
+        if (nextTitle)
+            m_silentStatus->setFullText(QString());
         return;
-    m_master.setStatusText(0, notice);
-    m_display->message(notice);
+    }
+    const bool lost = notice.startsWith(QLatin1String(TFallbackSink::kLostPrefix));
+    m_display->setSilentMark(lost ? tr("NO SOUND: output lost") : tr("NO SOUND: no output"),
+                             notice);
+    m_silentStatus->setFullText(notice);
 }
 
 void MasterPlayback::buttonsChanged()

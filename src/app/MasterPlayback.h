@@ -5,17 +5,20 @@
 
 #include <QObject>
 #include <memory>
+#include <utility>
 
 class MasterLibrary;
 class MasterMixer;
 class QAction;
 class QMenu;
 class TCDPanelP;
+class TElidedLabel;
 class TMasterFrm;
 class TMyMidi;
 class TSequencer;
 class TUnMIDIFrm;
 class TViewProgFrm;
+class TitleNotifier;
 
 // Playing as the main window holds it: the sequencer read from the settings file, the component
 // over it, the player with its program, and the transport controls, play menus, display and
@@ -31,6 +34,8 @@ public:
 
     TPlayer &player() { return *m_player; }
     TCDPanelP *display() const { return m_display; }
+    // The reason the sound goes nowhere, in the status bar.
+    TElidedLabel *silentStatus() const { return m_silentStatus; }
     TUnMIDIFrm *unavailableWindow() const { return m_unavailable.get(); }
     QMenu *playChoice() const { return m_playChoice; }
     TViewProgFrm *viewer() const { return m_viewer.get(); }
@@ -84,11 +89,14 @@ private:
     std::unique_ptr<TUnMIDIFrm> m_unavailable;
     std::unique_ptr<TViewProgFrm> m_viewer;
     std::unique_ptr<MasterMixer> m_mixer;
+    std::unique_ptr<TitleNotifier> m_notifier;
     TCDPanelP *m_display = nullptr;
     QMenu *m_playChoice = nullptr;
     QAction *m_playT = nullptr;
     QAction *m_playB = nullptr;
     QAction *m_playR = nullptr;
     QString m_shownNotice;
+    std::pair<int, std::int32_t> m_noticeTitle{-1, 0};
+    TElidedLabel *m_silentStatus = nullptr;
     SeamHooks m_hooks; // last: cleared first
 };

@@ -27,7 +27,7 @@ QStringList allKeys(const TMyStringGrid *grid)
 {
     QStringList keys;
     if (grid)
-        grid->AllKeys(keys);
+        grid->ShownKeys(keys);
     return keys;
 }
 

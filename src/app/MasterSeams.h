@@ -14,6 +14,7 @@
 // through a SeamHooks, which clears them when the subsystem goes. Hooks are set before the main
 // window is shown; registerDocumentType, which runs while the window is created, comes with its
 // options.
+class QMimeData;
 struct Settings;
 
 // How titles handed to play are played: at once, or through the play menu at the cursor.
@@ -59,6 +60,13 @@ struct MasterSeams
     std::function<QString()> activeCategoryCaption;
     // Title keys in decimal, in display order, from the library window.
     std::function<void(const QStringList &keys, PlayRequest request)> playKeys;
+    // The marked titles of the active grid of the library window, in display order.
+    std::function<QStringList()> markedTitles;
+    // Files dragged onto the window: droppedFiles answers the local files the drag carries,
+    // or none while the window cannot import them; importDroppedFiles imports them into the
+    // category of the active tab and answers the keys of the titles it added, in order.
+    std::function<QStringList(const QMimeData *mime)> droppedFiles;
+    std::function<QStringList(const QStringList &paths)> importDroppedFiles;
 
     // Editing the library: a title is about to leave the library (it leaves the play program
     // first); the program changed (its viewer follows); a title's texts changed (the play

@@ -54,6 +54,7 @@ Settings Settings::read(const IniFile &ini)
     s.confirmBeforeExit = ini.readBool(kSetup, "ConfirmBeforeExit", d.confirmBeforeExit);
     s.remindToScan = ini.readBool(kSetup, "RemindToScan", d.remindToScan);
     s.autoLooping = ini.readBool(kSetup, "AutoLooping", d.autoLooping);
+    s.startNotification = ini.readBool(kSetup, "StartNotification", d.startNotification);
     s.gmgsReset = ini.readBool(kSetup, "GMGSReset", d.gmgsReset);
     s.gsgmReset = ini.readBool(kSetup, "GSGMReset", d.gsgmReset);
     s.gmReset = ini.readBool(kSetup, "GMReset", d.gmReset);
@@ -86,7 +87,7 @@ void Settings::write(IniFile &ini, Geometry geometry) const
     put(ini, kSetup, "GSGMReset", gsgmReset);
     put(ini, kSetup, "GMReset", gmReset);
     put(ini, kSetup, "GSReset", gsReset);
-    put(ini, kSetup, "StartNotification", true);
+    put(ini, kSetup, "StartNotification", startNotification);
     put(ini, kSetup, "LaunchOnWinStart", launchOnWinStart);
     put(ini, kSetup, "DisableTempConPI", disableTempConPI);
     if (geometry == Geometry::Write) {
@@ -119,6 +120,8 @@ MailSettings MailSettings::read(const IniFile &ini)
     m.charSet = ini.readInteger(kSetup, "CharSet", 0);
     m.encoding = ini.readInteger(kSetup, "Encoding", 0);
     m.notification = ini.readBool(kSetup, "Notification", false);
+    m.security = ini.readInteger(kSetup, "Security", 0);
+    m.user = ini.readString(kSetup, "User", QString());
     return m;
 }
 
@@ -132,6 +135,8 @@ void MailSettings::write(IniFile &ini) const
     put(ini, kSetup, "CharSet", charSet);
     put(ini, kSetup, "Encoding", encoding);
     put(ini, kSetup, "Notification", notification);
+    put(ini, kSetup, "Security", security);
+    put(ini, kSetup, "User", user);
 }
 
 SplashPlacement SplashPlacement::read(const IniFile &ini)

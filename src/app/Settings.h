@@ -34,6 +34,8 @@ struct Settings
     bool gsgmReset = false;
     bool gmReset = false;
     bool gsReset = false;
+    // Whether a desktop notification names each title as it starts.
+    bool startNotification = false;
     bool launchOnWinStart = true;
     bool disableTempConPI = false;
     // [Format]
@@ -73,6 +75,8 @@ struct MailSettings
     int charSet = 0;
     int encoding = 0;
     bool notification = false;
+    int security = 0; // 0 none, 1 STARTTLS, 2 TLS from the start
+    QString user;     // empty: no login
 
     static MailSettings read(const IniFile &ini);
     void write(IniFile &ini) const; // throws SettingsWriteError

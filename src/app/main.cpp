@@ -6,12 +6,15 @@
 #include "MasterArchives.h"
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
+#include "MasterMail.h"
 #include "MasterPlayback.h"
 #include "MasterPrinting.h"
 #include "MasterScans.h"
 #include "MasterShell.h"
+#include "QuickSearch.h"
 #include "SignalWatcher.h"
 #include "SingleInstance.h"
+#include "mpris/MprisService.h"
 #include "platform/NativePath.h"
 
 #include <QApplication>
@@ -53,12 +56,17 @@ int main(int argc, char **argv)
     // Each subsystem sets its own hooks on the window and clears them when it goes.
     MasterLibrary library(master);
     LibraryWindow libraryWindow(master, library);
+    QuickSearch quickSearch(master, libraryWindow);
     MasterAcquisition acquisition(master, library);
     MasterArchives archives(master, library, libraryWindow);
     MasterPlayback playback(master, library);
+    MasterMail mail(master, library, libraryWindow);
     MasterPrinting printing(master, library, libraryWindow);
     LibraryEditing editing(master, library, libraryWindow);
     MasterScans scans(master, library, acquisition);
+    // The desktop's media controls; the program runs the same without a session bus.
+    MprisService mpris(playback.player(), {[&master] { master.bringToFront(); },
+                                           [&master] { master.Exit1->trigger(); }});
     QObject::connect(&terminationSignals, &SignalWatcher::terminationRequested, &master,
                      &TMasterFrm::forceClose);
     master.show();

@@ -806,6 +806,29 @@ void TMyStringGrid::AppendRowsFrom(const TMyStringGrid &source, int ref)
     EndUpdate();
 }
 
+void TMyStringGrid::CopyRowsFrom(const TMyStringGrid &source, const std::vector<int> &rows)
+{
+    if (ColCount() != source.ColCount() || &source == this)
+        return;
+    std::vector<std::unique_ptr<TShortRec>> copies;
+    copies.reserve(rows.size());
+    for (int row : rows) {
+        const TShortRec *rec = source.rowRec(row);
+        if (!rec)
+            continue;
+        copies.push_back(std::make_unique<TShortRec>(*rec));
+        copies.back()->selected = false;
+    }
+    BeginUpdate();
+    m_rows.clear();
+    m_byKey.clear();
+    m_byKey.reserve(qsizetype(copies.size()));
+    insertRows(1, std::move(copies));
+    if (m_rows.empty())
+        m_rows.resize(1);
+    EndUpdate();
+}
+
 bool TMyStringGrid::modeOfColumn(int column, SortMode &mode) const
 {
     static constexpr SortMode kSix[] = {SortMode::Category, SortMode::Artist, SortMode::Title,

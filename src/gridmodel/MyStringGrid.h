@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QPointer>
 #include <QStringList>
 #include <array>
 #include <functional>
@@ -108,6 +109,11 @@ public:
     void RestoreSelection();
     void SelectedKeys(QStringList &keys) const;
     void AllKeys(QStringList &keys) const;
+    // A quick search shows the matching rows in a grid of their own (nullptr: every row shows).
+    // Commands that take all titles of a grid take the rows shown.
+    void setShownRows(TMyStringGrid *rows) { m_shownRows = rows; }
+    const TMyStringGrid *shownRows() const { return m_shownRows ? m_shownRows.data() : this; }
+    void ShownKeys(QStringList &keys) const { shownRows()->AllKeys(keys); }
 
     int TitleCount() const;
     qint64 TotalSeconds() const;
@@ -131,6 +137,9 @@ public:
     void DeleteRowByKey(int key);
     int DeleteRowsByKeys(const QStringList &keys);
     void AppendRowsFrom(const TMyStringGrid &source, int ref);
+    // Replaces every row by copies of the given titled data rows of `source` (a grid with the
+    // same columns), in that order, unmarked; each keeps its ref.
+    void CopyRowsFrom(const TMyStringGrid &source, const std::vector<int> &rows);
 
     void SortByColumn(int column);
 
@@ -208,6 +217,7 @@ private:
     int m_topRow = 1;
     int m_visibleRows = 20;
     QStringList m_savedSelection;
+    QPointer<TMyStringGrid> m_shownRows;
     bool m_sortable = false;
     bool m_reorderable = false;
     bool m_singleSelect = false;

@@ -14,6 +14,12 @@ public:
     void insert(int key, const TShortRec *rec);
     void remove(int key, const TShortRec *rec);
     qsizetype size() const { return m_first.size() + m_more.size(); }
+    void clear()
+    {
+        m_first.clear();
+        m_more.clear();
+    }
+    void reserve(qsizetype keys) { m_first.reserve(keys); }
     QList<const TShortRec *> values(int key) const;
     template <typename Visit> void forEach(int key, Visit visit) const
     {

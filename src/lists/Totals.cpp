@@ -28,4 +28,9 @@ QString caption(int count, qint64 seconds)
     return QString::number(count) + noun + timeText(seconds);
 }
 
+QString searchCaption(int shown, int count, qint64 shownSeconds)
+{
+    return QString::number(shown) + QStringLiteral(" of ") + caption(count, shownSeconds);
+}
+
 } // namespace totals

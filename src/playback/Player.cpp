@@ -116,6 +116,8 @@ bool TPlayer::PlayFromMasterKey(std::int32_t key)
         m_category = title.category.trimmed();
         m_userStopped = false;
         m_timer.start();
+        if (m_midi.mode() == mmPlaying)
+            emit titleStarted(m_title, m_artist, m_category);
         return true;
     }
     QFile::remove(file);
@@ -280,6 +282,7 @@ void TPlayer::Timer1Timer()
     m_display.currentNumber = m_program.currentIndex() + 1;
     m_display.status = m_program.statusText();
     m_view.displayChanged();
+    emit displayUpdated();
 }
 
 void TPlayer::retitle(std::int32_t key, const TPlayTitle &title)
@@ -290,6 +293,7 @@ void TPlayer::retitle(std::int32_t key, const TPlayTitle &title)
     m_artist = m_display.artist = title.artist.trimmed();
     m_category = m_display.category = title.category.trimmed();
     m_view.displayChanged();
+    emit displayUpdated();
 }
 
 void TPlayer::noProgram()
@@ -461,6 +465,7 @@ void TPlayer::UpdatePlayButtons()
     b.shuffle = count > 1;
     m_pauseShowsResume = b.pauseShowsResume;
     m_view.buttonsChanged();
+    emit buttonsUpdated();
 }
 
 void TPlayer::stopSequencer()

@@ -155,6 +155,15 @@ public:
 
     static constexpr int kTimerInterval = 100;
 
+signals:
+    // A title of the library has started to play.
+    void titleStarted(const QString &title, const QString &artist, const QString &category);
+    // After the transport controls' state was worked out again (a title started, paused,
+    // stopped, the program changed).
+    void buttonsUpdated();
+    // After the display's values were refreshed (every timer tick, a title renamed).
+    void displayUpdated();
+
 private:
     TProgramHost host();
     // Pumps events until accept answers true, the application closes, or the time is up.

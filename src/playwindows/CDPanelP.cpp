@@ -14,6 +14,7 @@ const QColor kGreen(0, 128, 0);
 const QColor kAqua(0, 255, 255);
 const QColor kYellow(255, 255, 0);
 const QColor kGrey(128, 128, 128);
+const QColor kOrange(255, 140, 0);
 
 TFlashLabel *label(QWidget *parent, const QString &text, const QColor &on, const QColor &off,
                    int duration, bool canFlash)
@@ -70,7 +71,17 @@ TCDPanelP::TCDPanelP(QWidget *parent) : QWidget(parent)
     grid->setColumnStretch(1, 1);
 
     m_state = label(this, QString(), kYellow, Qt::black, 4000, true);
-    grid->addWidget(m_state, 0, 2, Qt::AlignRight);
+    m_silent = label(this, QString(), kOrange, kOrange, 0, false);
+    QFont bold = m_silent->font();
+    bold.setBold(true);
+    m_silent->setFont(bold);
+    m_silent->hide();
+    auto *stateCell = new QHBoxLayout;
+    stateCell->setSpacing(12);
+    stateCell->addStretch(1);
+    stateCell->addWidget(m_silent);
+    stateCell->addWidget(m_state);
+    grid->addLayout(stateCell, 0, 2);
 
     m_status = label(this, tr("No program"), kAqua, Qt::black, 4000, true);
     m_placeLine = new QWidget(this);
@@ -130,6 +141,13 @@ void TCDPanelP::message(const QString &text)
 {
     m_state->setFlashText(text.trimmed());
     m_messageTimer.start();
+}
+
+void TCDPanelP::setSilentMark(const QString &mark, const QString &reason)
+{
+    m_silent->setText(mark);
+    m_silent->setToolTip(reason);
+    m_silent->setVisible(!mark.isEmpty());
 }
 
 bool TCDPanelP::placeLineVisible() const

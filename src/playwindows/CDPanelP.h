@@ -26,6 +26,9 @@ public:
                        const QString &status, const QString &title);
     // Shows the text in the state label for 8 seconds.
     void message(const QString &text);
+    // A lasting mark beside the state while the sound goes nowhere: `mark` in short, `reason`
+    // in full as its tool tip. An empty mark takes it away.
+    void setSilentMark(const QString &mark, const QString &reason);
 
     TFlashLabel *category() const { return m_category; }
     TFlashLabel *artist() const { return m_artist; }
@@ -36,6 +39,8 @@ public:
     TFlashLabel *programLength() const { return m_count; }
     TFlashLabel *elapsed() const { return m_elapsed; }
     TFlashLabel *total() const { return m_total; }
+    // Hidden unless the sound goes nowhere.
+    TFlashLabel *silentMark() const { return m_silent; }
     // The place line is shown when the status is empty.
     bool placeLineVisible() const;
 
@@ -47,6 +52,7 @@ private:
     TFlashLabel *m_artist;
     TFlashLabel *m_title;
     TFlashLabel *m_state;
+    TFlashLabel *m_silent;
     TFlashLabel *m_status;
     TFlashLabel *m_number;
     TFlashLabel *m_count;

@@ -278,6 +278,36 @@ void TMyStringGridView::mouseDoubleClickEvent(QMouseEvent *event)
     emit gridDblClick();
 }
 
+// --- empty grid ---
+
+void TMyStringGridView::setEmptyText(const QString &text)
+{
+    m_emptyText = text;
+    viewport()->update();
+}
+
+bool TMyStringGridView::showsEmptyText() const
+{
+    return !m_emptyText.isEmpty() && m_grid && m_grid->TitleCount() == 0;
+}
+
+void TMyStringGridView::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    if (!showsEmptyText())
+        return;
+    QPainter painter(viewport());
+    QFont guide = font();
+    guide.setPixelSize(14);
+    painter.setFont(guide);
+    // Grey: readable, yet plainly no row of the grid.
+    painter.setPen(QColor(100, 100, 100));
+    // Below the empty first row, kept off the edges.
+    const int top = TMyStringGrid::kDefaultRowHeight;
+    const QRect room = viewport()->rect().adjusted(20, top, -20, 0);
+    painter.drawText(room, Qt::AlignCenter | Qt::TextWordWrap, m_emptyText);
+}
+
 // --- drag start ---
 
 void TMyStringGridView::startRowDrag()

@@ -43,6 +43,13 @@ public:
     TMyStringGrid *grid() const { return m_grid; }
     TGridHeaderView *gridHeader() const { return m_header; }
 
+    // A short text painted in the middle of the grid while it holds no title (what to do
+    // first); empty for none.
+    void setEmptyText(const QString &text);
+    const QString &emptyText() const { return m_emptyText; }
+    // Whether the empty text shows now.
+    bool showsEmptyText() const;
+
     void setEnterKey(EnterKey key) { m_enterKey = key; }
     EnterKey enterKey() const { return m_enterKey; }
 
@@ -83,6 +90,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
@@ -106,6 +114,7 @@ private:
     QPointer<TMyStringGrid> m_grid;
     TGridHeaderView *m_header = nullptr;
     EnterKey m_enterKey = EnterKey::Forward;
+    QString m_emptyText;
 
     // Transient mouse state.
     bool m_buttonDown = false;

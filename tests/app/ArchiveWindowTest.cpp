@@ -1,6 +1,7 @@
 #include "DialogAnswer.h"
 #include "OwnProgramFolderTest.h"
 #include "acquisition/ImportTestSupport.h"
+#include "app/LibraryDrag.h"
 #include "app/LibraryWindow.h"
 #include "app/MasterAcquisition.h"
 #include "app/MasterArchives.h"
@@ -55,13 +56,9 @@ struct FileDialogScript
     }
 };
 
-// Delivers a drag of title keys from a title grid and its drop to the widget.
-bool dropKeys(QWidget *target, const QString &keys, bool fromGrid = true)
+// Delivers a drag and its drop to the widget.
+bool dropOn(QWidget *target, const QMimeData &mime)
 {
-    QMimeData mime;
-    mime.setData(TMyStringGridView::kTitleKeysMime, keys.toUtf8());
-    if (fromGrid)
-        mime.setData(TMyStringGridView::kSourceGridMime, "grid-1");
     const QPointF at(target->width() / 2.0, target->height() / 2.0);
     QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
@@ -70,6 +67,16 @@ bool dropKeys(QWidget *target, const QString &keys, bool fromGrid = true)
     QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     return drop.isAccepted();
+}
+
+// The same with title keys dragged from a title grid.
+bool dropKeys(QWidget *target, const QString &keys, bool fromGrid = true)
+{
+    QMimeData mime;
+    mime.setData(TMyStringGridView::kTitleKeysMime, keys.toUtf8());
+    if (fromGrid)
+        mime.setData(TMyStringGridView::kSourceGridMime, "grid-1");
+    return dropOn(target, mime);
 }
 
 QStringList memberNames(const QString &archive)
@@ -252,4 +259,19 @@ TEST_F(ArchiveWindowTest, TitlesDroppedOnTheButtonsAreArchivedOrSaved)
     EXPECT_EQ(sure.text(), "Are you sure you want to save 3 title(s) to disk?");
     EXPECT_EQ(sure.buttons(), TMessageDialog::Yes | TMessageDialog::Cancel);
     EXPECT_EQ(m_dialogs.titles.size(), 2);
+
+    // A dragged tab brings the titles of its page.
+    m_dialogs.titles.clear();
+    m_dialogs.answers = {{out() + "tab", {}}};
+    std::unique_ptr<QMimeData> tab(librarydrag::tabMime(
+        LibraryDragKind::CategoryTab, m_library->categories().keyOfName("Windows default")));
+    {
+        DialogAnswer result(TMessageDialog::Ok);
+        ASSERT_TRUE(dropOn(archive, *tab));
+        QTRY_VERIFY(result.seen());
+    }
+    EXPECT_EQ(m_dialogs.titles, QStringList{"Enter the name for this 3-title archive..."});
+    EXPECT_EQ(memberNames(out() + "tab.zip").size(), 3);
+    tab.reset(librarydrag::tabMime(LibraryDragKind::AlbumTab, 0));
+    EXPECT_FALSE(dropOn(archive, *tab)) << "\"ALL ALBUMS\" holds no titles of its own";
 }

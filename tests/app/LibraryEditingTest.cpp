@@ -6,6 +6,7 @@
 #include "app/MasterFrm.h"
 #include "app/MasterLibrary.h"
 #include "app/MasterPlayback.h"
+#include "app/QuickSearch.h"
 #include "app/Renamer.h"
 #include "app/SplashFrm.h"
 #include "app/TuneAdder.h"
@@ -537,6 +538,25 @@ TEST_F(LibraryEditingTest, TitlesDraggedFromAnAlbumLeaveThatAlbumOnly)
     EXPECT_EQ(albumKeys(m_evening), QStringLiteral("%1,%2").arg(m_jazz[0]).arg(m_rock[2]));
 }
 
+TEST_F(LibraryEditingTest, ATitleRemovedFromASearchedAlbumIsTheOneMarked)
+{
+    startProgram();
+    addSmallLibrary();
+    QuickSearch search(*m_frame, *m_window);
+    TMyStringGridView *view = albumView("Road trip"); // Highway, Thunder
+    ASSERT_TRUE(view);
+    QTest::keyClicks(search.box(QuickSearch::Side::Albums), "thun");
+    ASSERT_EQ(view->grid()->TitleCount(), 1);
+    clickGridRow(view, 1); // Thunder, the album's second row
+    m_window->AlbumsChange();
+    ModalScript script;
+    script.answer(B::Ok);
+    menus().Titlesselected3->trigger();
+    settle();
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(albumKeys(m_road), QString::number(m_rock[0]));
+}
+
 TEST_F(LibraryEditingTest, AnAlbumTabDroppedOnDeleteAsksToDeleteTheAlbum)
 {
     startProgram();
@@ -685,6 +705,31 @@ TEST_F(LibraryEditingTest, TabsAndTheAlbumListDroppedOnAddBringTheirTitles)
     EXPECT_EQ(program.program().size(), 5);
     EXPECT_EQ(program.program().mid(3),
               (QStringList{QString::number(m_jazz[0]), QString::number(m_rock[2])}));
+}
+
+TEST_F(LibraryEditingTest, RowsOfEveryTitleGridDroppedOnAddJoinTheProgram)
+{
+    startProgram();
+    addSmallLibrary();
+    TPlayProgram &program = m_playback->player().program();
+    program.AddToProgramLast({QString::number(m_jazz[1])});
+    program.setCurrentIndex(0);
+    program.setActive(true);
+    QStringList expected{QString::number(m_jazz[1])};
+    const auto dragFrom = [&](TMyStringGridView *view, const QList<int> &keys) {
+        clickGridRow(view, rowOf(view, keys[0]));
+        for (int key : keys.mid(1))
+            clickGridRow(view, rowOf(view, key), Qt::ControlModifier);
+        for (int key : keys)
+            expected << QString::number(key);
+        return dragRows(view, rowOf(view, keys.last()));
+    };
+    EXPECT_TRUE(dropOn(m_frame->Play, *dragFrom(categoryView("Rock"), {m_rock[0], m_rock[2]})));
+    EXPECT_EQ(program.program(), expected) << "a category's own tab";
+    EXPECT_TRUE(dropOn(m_frame->Play, *dragFrom(categoryView(0), {m_jazz[0]})));
+    EXPECT_EQ(program.program(), expected) << "ALL CATEGORIES";
+    EXPECT_TRUE(dropOn(m_frame->Play, *dragFrom(albumView("Road trip"), {m_rock[2]})));
+    EXPECT_EQ(program.program(), expected) << "an album";
 }
 
 TEST_F(LibraryEditingTest, TheCommandRowStandsWhereTheLayoutPutsIt)

@@ -4,6 +4,7 @@
 #include "app/MasterFrm.h"
 #include "app/MasterLibrary.h"
 #include "app/MasterPlayback.h"
+#include "app/QuickSearch.h"
 #include "app/SplashFrm.h"
 #include "platform/IniFile.h"
 #include "ui/ExtListView.h"
@@ -20,6 +21,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -687,3 +689,150 @@ TEST_F(LibraryWindowTest, ScreenshotOfTheLibraryWindow)
 }
 
 } // namespace
+
+QStringList shownTitles(const TMyStringGridView *view)
+{
+    QStringList titles;
+    for (int row = 1; row < view->grid()->RowCount(); ++row)
+        if (const TShortRec *rec = view->grid()->rowRec(row))
+            titles << rec->title();
+    return titles;
+}
+
+TEST_F(LibraryWindowTest, QuickSearchFiltersTheActiveGridAsTheUserTypes)
+{
+    startProgram();
+    addSmallLibrary();
+    addTitle("Für Elise", "Klassik", 100);
+    m_library->categories().finishAllGrids();
+    QuickSearch search(*m_frame, *m_window);
+    LibraryTabs &t = tabs();
+    openCategory(0);
+    m_window->CategoriesChange();
+    const QString allTitles = t.AllCatPT->text();
+    ASSERT_EQ(allTitles, "7 titles  ---  1:23:55");
+    QLineEdit *box = search.box(QuickSearch::Side::Categories);
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_EQ(box->parentWidget(), t.AllCatPT->parentWidget()) << "in the summary strip";
+
+    const struct
+    {
+        const char *typed;
+        QStringList titles;
+        const char *caption;
+    } cases[] = {
+        {"elise", {"Für Elise"}, "1 of 7 titles  ---  1:40"},
+        {"ÉLISE", {"Für Elise"}, "1 of 7 titles  ---  1:40"},
+        {"fur", {"Für Elise"}, "1 of 7 titles  ---  1:40"},
+        {"jazz", {"Blue in Green", "So What"}, "2 of 7 titles  ---  14:35"},
+        {"rock HIGH", {"Highway"}, "1 of 7 titles  ---  3:20"},
+        {"green blue", {"Blue in Green"}, "1 of 7 titles  ---  5:30"},
+        {"music/scar", {"Scarborough"}, "1 of 7 titles  ---  3:10"}, // the origin
+        {"player thunder", {"Thunder"}, "1 of 7 titles  ---  1:05"}, // the artist
+        {"rock jazz", {}, "0 of 7 titles  ---  0:00"},
+        {"zzz", {}, "0 of 7 titles  ---  0:00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        box->clear();
+        QTest::keyClicks(box, QString::fromUtf8(c.typed)); // one search per keystroke
+        EXPECT_EQ(shownTitles(t.AllCatTV), c.titles);
+        EXPECT_EQ(t.AllCatPT->text(), c.caption);
+    }
+
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_EQ(t.AllCatTV->grid(), &m_library->categories().summaryGrid());
+    EXPECT_EQ(t.AllCatPT->text(), allTitles);
+}
+
+TEST_F(LibraryWindowTest, QuickSearchFollowsTheActivePageAndCtrlFFindsItsBox)
+{
+    startProgram();
+    addSmallLibrary();
+    QuickSearch search(*m_frame, *m_window);
+    LibraryTabs &t = tabs();
+    QLineEdit *box = search.box(QuickSearch::Side::Categories);
+    QLineEdit *albumBox = search.box(QuickSearch::Side::Albums);
+
+    openCategory(1); // Rock
+    const int rock = m_library->categories().keyOfName("Rock");
+    TMyStringGridView *rockView = t.activeCategoryView();
+    const QString rockTotals = t.categoryStripText(rock);
+    QTest::keyClicks(box, "st");
+    EXPECT_EQ(shownTitles(rockView), QStringList{"Stone"});
+    EXPECT_EQ(t.categoryStripText(rock), "1 of 3 titles  ---  1:00:05");
+
+    // A list refreshing its totals keeps the caption of the search.
+    m_library->categories().refreshCategoryTotals(m_library->categories().indexOfKey(rock));
+    EXPECT_EQ(t.categoryStripText(rock), "1 of 3 titles  ---  1:00:05");
+
+    // Another page: the one left shows all its titles again, the new one is searched.
+    openCategory(2); // Jazz: "So What" has no "st"; "Blue in Green" neither
+    EXPECT_EQ(rockView->grid(), m_library->categories().gridOfKey(rock));
+    EXPECT_EQ(t.categoryStripText(rock), rockTotals);
+    EXPECT_EQ(shownTitles(t.activeCategoryView()), QStringList{});
+    EXPECT_EQ(box->parentWidget(), t.activeCategoryView()->parentWidget());
+
+    // The album list has no grid to search; an album page has.
+    openAlbum(0);
+    EXPECT_TRUE(albumBox->isHidden());
+    openAlbum(2); // Road trip
+    EXPECT_FALSE(albumBox->isHidden());
+
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    QTest::keyClick(m_frame.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), albumBox) << "albums were used last";
+    openCategory(1);
+    QTest::keyClick(m_frame.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    EXPECT_EQ(box->selectedText(), "st") << "typing replaces the words searched";
+
+    // A category deleted while its page is searched: the box moves on with the active page.
+    openCategory(3); // Folk
+    box->clear();
+    QTest::keyClicks(box, "scar");
+    EXPECT_EQ(shownTitles(t.activeCategoryView()), QStringList{"Scarborough"});
+    ASSERT_TRUE(m_library->categories().deleteCategory(m_library->categories().keyOfName("Folk")));
+    QApplication::processEvents();
+    EXPECT_EQ(box->parentWidget(), t.activeCategoryView()->parentWidget());
+    openCategory(1);
+    box->clear();
+    QTest::keyClicks(box, "high");
+    EXPECT_EQ(shownTitles(t.activeCategoryView()), QStringList{"Highway"});
+}
+
+TEST_F(LibraryWindowTest, CommandsOnAllTitlesTakeTheRowsShown)
+{
+    QList<QStringList> played;
+    MasterSeams seams;
+    seams.playKeys = [&](const QStringList &keys, PlayRequest) { played.append(keys); };
+    startProgram(std::move(seams));
+    addSmallLibrary();
+    QuickSearch search(*m_frame, *m_window);
+    QLineEdit *box = search.box(QuickSearch::Side::Categories);
+    const auto keys = [](const QList<int> &titles) {
+        QStringList k;
+        for (int key : titles)
+            k << QString::number(key);
+        return k;
+    };
+
+    openCategory(1); // Rock: Highway, Stone, Thunder
+    QTest::keyClicks(box, "h");
+    menus().Activecategory2->trigger();
+    ASSERT_EQ(played.size(), 1);
+    EXPECT_EQ(played.back(), keys({m_rock[0], m_rock[1]})) << "Highway and Thunder";
+
+    // Marked rows are rows of the matches.
+    clickGridRow(tabs().activeCategoryView(), 2);
+    menus().Titlesselected8->trigger();
+    EXPECT_EQ(played.back(), keys({m_rock[1]}));
+
+    openCategory(0);
+    box->clear();
+    QTest::keyClicks(box, "h");
+    menus().Allcategories3->trigger();
+    EXPECT_EQ(played.back(), keys({m_folk[0], m_jazz[1], m_rock[0], m_rock[1]}));
+}

@@ -156,7 +156,7 @@ TEST_F(MasterFrmTest, FirstStartCentresSplashesAndWritesDefaultsAtClose)
     EXPECT_EQ(back.width, 585);
     EXPECT_EQ(back.height, 400);
     EXPECT_EQ(back.top, w.pos().y());
-    EXPECT_TRUE(IniFile(iniPath()).readBool("Setup", "StartNotification", false));
+    EXPECT_FALSE(IniFile(iniPath()).readBool("Setup", "StartNotification", true));
     EXPECT_EQ(w.statusText(0), "Closing down . . . .");
 }
 

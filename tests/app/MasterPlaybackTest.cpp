@@ -14,6 +14,7 @@
 #include "playwindows/SoundFrm.h"
 #include "playwindows/UnMIDIFrm.h"
 #include "playwindows/ViewProgFrm.h"
+#include "ui/ElidedLabel.h"
 #include "ui/MyStringGridView.h"
 
 #include <QAction>
@@ -202,9 +203,13 @@ TEST_F(MasterPlaybackTest, AVerbPlaysTheTitleAndTheWindowFollows)
 {
     addTitle(5, 3);
     TMasterFrm &w = *m_frame;
-    w.seams().playTitle(5, false);
     TPlayer &player = m_playback->player();
+    QSignalSpy started(&player, &TPlayer::titleStarted);
+    w.seams().playTitle(5, false);
     EXPECT_EQ(player.midi().mode(), mmPlaying);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0][0].toString(), QStringLiteral("Song 5"));
+    EXPECT_EQ(started[0][2].toString(), QStringLiteral("Jigs"));
     QTest::qWait(1300);
     EXPECT_EQ(m_playback->display()->title()->text(), QStringLiteral("Song 5"));
     EXPECT_EQ(m_playback->display()->category()->text(), QStringLiteral("Jigs"));
@@ -275,6 +280,34 @@ TEST_F(MasterPlaybackTest, ResetItemsFormOneGroupThatThePlayerFollows)
     }
     w.Looping1->trigger();
     EXPECT_EQ(m_playback->player().autoLooping(), w.Looping1->isChecked());
+}
+
+// The same, with an audio output that never opens.
+class MasterPlaybackWithoutOutputTest : public MasterPlaybackTest
+{
+protected:
+    void SetUp() override
+    {
+        m_audioDriver = "nosuchdriver";
+        MasterPlaybackTest::SetUp();
+    }
+};
+
+TEST_F(MasterPlaybackWithoutOutputTest, ASilentOutputIsMarkedOnTheDisplayAndInTheStatusBar)
+{
+    TFlashLabel *mark = m_playback->display()->silentMark();
+    EXPECT_TRUE(mark->isHidden()) << "nothing is known before the first title";
+    addTitle(1, 3);
+    m_frame->seams().playTitle(1, false);
+    ASSERT_EQ(m_playback->player().midi().mode(), mmPlaying) << "play goes on without sound";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mark->isVisible(); }, 2000));
+    EXPECT_EQ(mark->text(), QStringLiteral("NO SOUND: no output"));
+    EXPECT_TRUE(mark->toolTip().startsWith(QStringLiteral("No audio output could be opened (")))
+        << mark->toolTip().toStdString();
+    EXPECT_TRUE(mark->toolTip().contains(QStringLiteral("nosuchdriver")));
+    EXPECT_EQ(m_playback->silentStatus()->fullText(), mark->toolTip());
+    EXPECT_EQ(m_playback->silentStatus()->toolTip(), mark->toolTip());
+    EXPECT_TRUE(m_playback->silentStatus()->isVisible());
 }
 
 TEST_F(MasterPlaybackTest, DeviceUnavailableWindowStaysAwayAfterClose)
@@ -388,10 +421,13 @@ TEST_F(MasterPlaybackOnPulseTest, PlayGoesOnWhenTheSoundServerDiesAndTheNextTitl
     const std::int32_t atKill = player.midi().position();
     EXPECT_TRUE(QTest::qWaitFor([&] { return player.midi().position() > atKill + 200; }, 2000))
         << "the position froze";
-    const QString reason = m_playback->display()->state()->text();
+    TFlashLabel *mark = m_playback->display()->silentMark();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mark->isVisible(); }, 2000));
+    EXPECT_EQ(mark->text(), QStringLiteral("NO SOUND: output lost"));
+    const QString reason = mark->toolTip();
     EXPECT_TRUE(reason.startsWith(QStringLiteral("Sound output lost: "))) << reason.toStdString();
     EXPECT_TRUE(reason.contains(QStringLiteral("Connection terminated"))) << reason.toStdString();
-    EXPECT_EQ(m_frame->statusText(0), reason);
+    EXPECT_EQ(m_playback->silentStatus()->fullText(), reason);
 
     // The server comes back; the automatic advance starts the next title on it.
     m_pulse->start();
@@ -404,4 +440,6 @@ TEST_F(MasterPlaybackOnPulseTest, PlayGoesOnWhenTheSoundServerDiesAndTheNextTitl
     recorder.finish();
     // An idle sink's monitor hears exact zeros; these quiet piano notes reach several hundred.
     EXPECT_GT(MonitorRecorder::loudest(recorder.pcm()), 200) << "the monitor heard silence";
+    EXPECT_TRUE(mark->isHidden());
+    EXPECT_EQ(m_playback->silentStatus()->fullText(), QString()) << "gone with the next title";
 }

@@ -82,7 +82,7 @@ TEST(Processes, TerminationSignalsCloseWithoutAskingAndSaveEverySetting)
                                       "ShowAllHints=1\r\nShowAlbTabs=1\r\nShowCatTabs=1\r\n"
                                       "ConfirmBeforeExit=1\r\nRemindToScan=1\r\n"
                                       "AutoLooping=1\r\nGMGSReset=0\r\nGSGMReset=0\r\n"
-                                      "GMReset=0\r\nGSReset=0\r\nStartNotification=1\r\n"
+                                      "GMReset=0\r\nGSReset=0\r\nStartNotification=0\r\n"
                                       "LaunchOnWinStart=1\r\nDisableTempConPI=0\r\n\r\n"
                                       "[Format]\r\nAlbPanelWidth=200\r\nTop=T\r\nLeft=L\r\n"
                                       "Height=400\r\nWidth=585\r\nTabActiveColor=12632256\r\n"

@@ -34,7 +34,7 @@ const QByteArray kDefaultSettings = "[Setup]\r\n"
                                     "GSGMReset=0\r\n"
                                     "GMReset=0\r\n"
                                     "GSReset=0\r\n"
-                                    "StartNotification=1\r\n"
+                                    "StartNotification=0\r\n"
                                     "LaunchOnWinStart=1\r\n"
                                     "DisableTempConPI=0\r\n"
                                     "\r\n"
@@ -68,6 +68,7 @@ TEST(Settings, MissingFileReadsEveryDefault)
     EXPECT_TRUE(s.showAllHints && s.showAlbTabs && s.showCatTabs && s.showTools);
     EXPECT_TRUE(s.confirmBeforeExit && s.remindToScan && s.autoLooping && s.launchOnWinStart);
     EXPECT_FALSE(s.gmgsReset || s.gsgmReset || s.gmReset || s.gsReset || s.disableTempConPI);
+    EXPECT_FALSE(s.startNotification);
     EXPECT_TRUE(s.noReset());
     EXPECT_EQ(s.albPanelWidth, 200);
     EXPECT_EQ(s.top, 100);

@@ -32,6 +32,7 @@ int cmdImport(const TvlibArgs &args);
 int cmdPrint(const TvlibArgs &args);
 int cmdArchive(const TvlibArgs &args);
 int cmdExport(const TvlibArgs &args);
+int cmdMail(const TvlibArgs &args);
 int cmdScan(const TvlibArgs &args);
 
 // The application object for the command line: a GUI application (on the offscreen platform

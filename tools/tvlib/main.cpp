@@ -42,6 +42,12 @@ const TvlibCommand kCommands[] = {
      "                       write titles into DIR as MIDI files (and ZIP files); per key: "
      "status, a tab, the file",
      cmdExport},
+    {"mail",
+     "mail --server HOST[:PORT] --from ADDR [--name NAME] --to \"A[;B...]\" [--subject TEXT]\n"
+     "     [--body-file FILE] [--no-zip] [--uuencode] [--charset us-ascii|iso-8859-1] KEY...\n"
+     "                       mail titles as one compressed archive (or as MIDI files); prints "
+     "the status",
+     cmdMail},
     {"scan",
      "scan [--category NAME] [--artist \"Last, First\"] [--no-duplicates] DIR...\n"
      "                       walk folders for MIDI files and import them; per file: status, a "
