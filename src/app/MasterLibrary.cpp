@@ -3,6 +3,7 @@
 #include "AppLog.h"
 #include "ArchiveForm.h"
 #include "CreateArchiveForm.h"
+#include "EventPump.h"
 #include "MasterFrm.h"
 
 #include <QApplication>
@@ -178,7 +179,7 @@ void MasterLibrary::progressEnd()
 
 void MasterLibrary::pumpEvents()
 {
-    QApplication::processEvents();
+    pumpEventsNowAndThen();
 }
 
 void MasterLibrary::showMessage(MessageType type, const QString &text)
@@ -188,7 +189,7 @@ void MasterLibrary::showMessage(MessageType type, const QString &text)
 
 void MasterLibrary::pumpMessages()
 {
-    QApplication::processEvents();
+    pumpEventsNowAndThen();
 }
 
 bool MasterLibrary::cancelFlag() const

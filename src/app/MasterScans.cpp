@@ -1,5 +1,7 @@
 #include "MasterScans.h"
 
+#include "AppLog.h"
+#include "EventPump.h"
 #include "MasterAcquisition.h"
 #include "MasterFrm.h"
 #include "MasterLibrary.h"
@@ -19,6 +21,7 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -150,7 +153,7 @@ void MasterScans::createControls()
 
 void MasterScans::pump()
 {
-    QCoreApplication::processEvents();
+    pumpEventsNowAndThen();
 }
 
 void MasterScans::setBusy(bool busy)
@@ -415,6 +418,8 @@ void MasterScans::importFolders(const QStringList &paths, const QString &categor
     if (m_busy || m_acquisition.pipeline().isRunning())
         return;
     setBusy(true);
+    QElapsedTimer timer;
+    timer.start();
     m_stopFolders = false;
     QProgressBar *bar = m_master.progressBar();
     m_master.setStatusText(0, from == HandOver::Drop
@@ -458,6 +463,8 @@ void MasterScans::importFolders(const QStringList &paths, const QString &categor
     bar->hide();
     setBusy(false);
     m_master.setStatusText(0, QStringLiteral("Done"));
+    qCInfo(lcCommands, "folder import: %d file(s) in %lld ms", int(job.files.size()),
+           timer.elapsed());
 }
 
 bool MasterScans::eventFilter(QObject *watched, QEvent *event)

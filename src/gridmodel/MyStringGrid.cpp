@@ -8,13 +8,18 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
+#include <type_traits>
 
 namespace {
 
 constexpr int kDefaultColWidth = 64;
 constexpr int kTextMargin = 6;
 constexpr int kHeadlessCharWidth = 7;
+// A character's width for estimates is measured over a run of this many.
+constexpr int kRun = 16;
 
 // A text of a sort item: a span of the sort's arena holding the field with the ASCII letters
 // a-z folded to capitals, so that comparing two texts is one memcmp. Every other byte keeps its
@@ -197,10 +202,10 @@ QString TMyStringGrid::dateText(double obtained) const
     auto it = m_dateTexts.constFind(day);
     if (it != m_dateTexts.constEnd())
         return *it;
-    const QDateTime when = daycount::toDateTime(obtained);
-    const QString text = when.isValid()
-                             ? QLocale::system().toString(when.date(), QLocale::ShortFormat)
-                             : QStringLiteral("?");
+    // The day alone: a date-time would look up the local time zone for every title.
+    const QDate date = daycount::toDate(obtained);
+    const QString text = date.isValid() ? QLocale::system().toString(date, QLocale::ShortFormat)
+                                        : QStringLiteral("?");
     m_dateTexts.insert(day, text);
     return text;
 }
@@ -435,21 +440,64 @@ void TMyStringGrid::AutoSizeColumns()
     // order of falling estimate, each distinct text once, until no estimate plus the largest
     // excess of a measured text over its estimate can beat the widest text found.
     constexpr int kAlwaysMeasured = 32;
-    std::vector<std::pair<int, int>> candidates; // estimate, row index
-    for (int c = 0; c < ColCount(); ++c) {
-        candidates.clear();
-        int widestEstimate = 0;
-        for (std::size_t i = 0; i < m_rows.size(); ++i) {
-            const int estimate = estimateWidth(cellText(m_rows[i], c));
+    // A title's ASCII texts are estimated from its bytes: no string is built for most cells. Their
+    // characters' widths are taken from runs of each, unrounded: widths rounded one by one fall
+    // short by up to a pixel a character, and every text within that reach of the widest would
+    // have to be measured.
+    std::array<double, 128> asciiWidths;
+    asciiWidths.fill(-1);
+    // The estimate of an ASCII text, none for other texts.
+    const auto asciiEstimate = [this, &asciiWidths](const auto &text) -> std::optional<int> {
+        double width = 0;
+        for (const auto c : text) {
+            std::uint32_t code = 0;
+            if constexpr (std::is_same_v<std::remove_cv_t<decltype(c)>, QChar>)
+                code = c.unicode();
+            else
+                code = static_cast<unsigned char>(c);
+            if (code >= asciiWidths.size())
+                return std::nullopt;
+            double &known = asciiWidths[code];
+            if (known < 0)
+                known = textWidth(QString(kRun, QChar(code))) / double(kRun);
+            width += known;
+        }
+        return int(std::lround(width));
+    };
+    const auto estimateCell = [&](const GridRow &r, int column) {
+        const TShortRec *rec = r.rec.get();
+        const int field = column + (ColCount() == 6 ? 0 : 1);
+        if (!rec || !m_measure || (ColCount() != 6 && ColCount() != 5 && ColCount() != 3))
+            return estimateWidth(cellText(r, column));
+        static constexpr TShortRec::Text kTexts[] = {TShortRec::Category, TShortRec::Artist,
+                                                     TShortRec::Title, TShortRec::DurationText,
+                                                     TShortRec::Origin};
+        const std::optional<int> estimate = field <= 4 ? asciiEstimate(rec->bytes(kTexts[field]))
+                                                       : asciiEstimate(dateText(rec->obtained));
+        return estimate ? *estimate : estimateWidth(cellText(r, column));
+    };
+    // One pass over the rows for every column: a big grid's rows are read once, not per column.
+    const auto columns = static_cast<std::size_t>(ColCount());
+    std::vector<std::vector<std::pair<int, int>>> columnCandidates(columns); // estimate, row
+    std::vector<int> widestEstimates(columns, 0);
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        for (std::size_t c = 0; c < columns; ++c) {
+            const int estimate = estimateCell(m_rows[i], static_cast<int>(c));
+            int &widestEstimate = widestEstimates[c];
             widestEstimate = std::max(widestEstimate, estimate);
             if (estimate >= widestEstimate - std::max(widestEstimate / 10, 8))
-                candidates.emplace_back(estimate, static_cast<int>(i));
+                columnCandidates[c].emplace_back(estimate, static_cast<int>(i));
         }
+    }
+    for (int c = 0; c < ColCount(); ++c) {
+        auto &candidates = columnCandidates[static_cast<std::size_t>(c)];
         std::sort(candidates.begin(), candidates.end(),
                   [](const auto &a, const auto &b) { return a.first > b.first; });
         QSet<QString> measured;
         int widest = textWidth(m_captions[c]);
-        int excess = 0;
+        // The largest excess seen, negative when every estimate so far was too wide: starting at
+        // 0 would measure every text tied with an estimate that overshoots.
+        int excess = std::numeric_limits<int>::min() / 2;
         for (const auto &[estimate, index] : candidates) {
             if (measured.size() >= kAlwaysMeasured && estimate + excess <= widest)
                 break;
@@ -592,9 +640,10 @@ qint64 TMyStringGrid::TotalSeconds() const
 int TMyStringGrid::FindRowByKey(int key) const
 {
     int found = -1;
-    for (auto [it, end] = m_byKey.equal_range(key); it != end; ++it)
-        if (found < 0 || (*it)->m_row < found)
-            found = (*it)->m_row;
+    m_byKey.forEach(key, [&found](const TShortRec *rec) {
+        if (found < 0 || rec->m_row < found)
+            found = rec->m_row;
+    });
     return found;
 }
 
@@ -878,7 +927,16 @@ void TMyStringGrid::SortByColumn(int column)
             return false;
         }
     };
-    std::stable_sort(items.begin(), items.end(), less);
+    // Rows added since the last sort follow rows already in order: only they are sorted, then
+    // merged in, which orders them as a whole sort would. A grid in order is left as it is.
+    const auto unsorted = std::is_sorted_until(items.begin(), items.end(), less);
+    if (unsorted == items.end()) {
+        if (current)
+            SetSelected(m_row, true);
+        return;
+    }
+    std::stable_sort(unsorted, items.end(), less);
+    std::inplace_merge(items.begin(), unsorted, items.end(), less);
 
     BeginUpdate();
     std::vector<GridRow> sorted;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gridmodel/RowsByKey.h"
 #include "gridmodel/ShortRec.h"
 #include "store/Records.h"
 
@@ -205,7 +206,7 @@ private:
 
     std::vector<GridRow> m_rows;
     // The same key may stand in several rows of an album.
-    QMultiHash<int, const TShortRec *> m_byKey;
+    TRowsByKey m_byKey;
     QStringList m_captions;
     std::vector<int> m_widths;
     std::vector<bool> m_centred;

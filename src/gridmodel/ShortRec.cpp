@@ -2,6 +2,11 @@
 
 #include "store/ShortString.h"
 
+#include <QStringEncoder>
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
 TShortRec::TShortRec(const TitleRec &rec)
 {
     assign(rec);
@@ -19,15 +24,35 @@ void TShortRec::assign(const TitleRec &rec)
     const std::array<const QString *, TextCount> texts = {
         &rec.firstName, &rec.lastName,     &rec.categoryName, &rec.artist,
         &rec.title,     &rec.durationText, &rec.origin};
-    QByteArray joined;
-    joined.reserve(128);
+    // Encoded on the stack and kept in one allocation: a big library makes two rows per title.
+    // A text cut to `capacity` bytes needs no more than `capacity` code units, so only those
+    // are encoded; the cut then falls on a character boundary as cutUtf8 puts it.
+    constexpr int kLargest = *std::max_element(kCapacity.begin(), kCapacity.end());
+    char joined[std::accumulate(kCapacity.begin(), kCapacity.end(), 0)];
+    char encoded[3 * kLargest];
+    int used = 0;
     for (int i = 0; i < TextCount; ++i) {
-        const QByteArray utf8 = shortstr::cutUtf8(*texts[i], kCapacity[i]);
-        m_length[i] = static_cast<std::uint8_t>(utf8.size());
-        joined += utf8;
+        const QStringView text = QStringView(*texts[i]).left(kCapacity[i]);
+        int size = 0;
+        // Surrogates are left to cutUtf8, which writes a lone one as the record's field does.
+        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })) {
+            const QByteArray cut = shortstr::cutUtf8(*texts[i], kCapacity[i]);
+            size = int(cut.size());
+            std::memcpy(encoded, cut.constData(), size_t(size));
+        } else {
+            QStringEncoder toUtf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+            size = int(toUtf8.appendToBuffer(encoded, text) - encoded);
+        }
+        if (size > kCapacity[i]) {
+            size = kCapacity[i];
+            while (size > 0 && (static_cast<unsigned char>(encoded[size]) & 0xC0) == 0x80)
+                --size;
+        }
+        std::memcpy(joined + used, encoded, size_t(size));
+        m_length[i] = static_cast<std::uint8_t>(size);
+        used += size;
     }
-    joined.squeeze();
-    m_text = joined;
+    m_text = QByteArray(joined, used);
 }
 
 TitleRec TShortRec::toTitle() const

@@ -383,10 +383,9 @@ void TCatList::clearAllGrids()
 
 void TCatList::finishGrid(TMyStringGrid &grid)
 {
-    grid.BeginUpdate();
+    // No update bracket: a grid whose rows stay in place keeps its views as they are.
     grid.SortByColumn(grid.sortColumn());
     grid.AutoSizeColumns();
-    grid.EndUpdate();
 }
 
 void TCatList::finishAllGrids()
@@ -396,11 +395,9 @@ void TCatList::finishAllGrids()
     // each category grid to its own texts first would measure every title twice.
     for (const auto &c : m_list) {
         TMyStringGrid &grid = *c->grid;
-        grid.BeginUpdate();
         grid.SortByColumn(grid.sortColumn());
         for (int column = 0; column < grid.ColCount(); ++column)
             grid.setColWidth(column, m_summary.ColWidths(column + 1));
-        grid.EndUpdate();
     }
     refreshAllTotals();
 }

@@ -11,6 +11,8 @@ namespace daycount {
 double fromDateTime(const QDateTime &when);
 // An invalid QDateTime for values that are not a plausible date (NaN, infinite, out of range).
 QDateTime toDateTime(double days);
+// The day of a day count; an invalid QDate where toDateTime gives an invalid QDateTime.
+QDate toDate(double days);
 // "YYYY-MM-DD HH:MM:SS", or "?" for a value that is not a date.
 QString text(double days);
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -38,6 +39,18 @@ bool pairFits(const QString &descriptorPath, const QString &dataPath)
     return std::all_of(records.begin(), records.end(), [&](const TitleBytes &r) {
         return !titleIsLive(r) || qint64(dataOffsetOf(r)) + dataLengthOf(r) <= dataSize;
     });
+}
+
+std::string_view storedOrigin(const TitleBytes &bytes)
+{
+    const std::uint8_t *field = bytes.data() + titlelayout::kOrigin;
+    return {reinterpret_cast<const char *>(field + 1),
+            size_t(std::min<int>(field[0], titlelayout::kOriginCapacity))};
+}
+
+std::size_t originHash(std::string_view stored)
+{
+    return std::hash<std::string_view>{}(stored);
 }
 
 } // namespace
@@ -212,15 +225,63 @@ void TMyDB::rebuildIndex()
 {
     m_index.clear();
     m_index.reserve(m_records.size());
+    OriginIndex().swap(m_originIndex);
+    m_originsIndexed = false;
     m_hasDeleted = false;
     for (size_t i = 0; i < m_records.size(); ++i) {
-        if (titleIsLive(m_records[i]))
+        if (titleIsLive(m_records[i])) {
             m_index.push_back({titleKeyOf(m_records[i]), int(i) + 1});
-        else
+        } else {
             m_hasDeleted = true;
+        }
     }
     std::stable_sort(m_index.begin(), m_index.end(),
                      [](const IndexEntry &a, const IndexEntry &b) { return a.key < b.key; });
+}
+
+void TMyDB::indexOrigins() const
+{
+    m_originIndex.reserve(m_index.size());
+    m_originsIndexed = true;
+    for (const IndexEntry &entry : m_index)
+        indexOrigin(entry.position);
+}
+
+void TMyDB::indexOrigin(int position) const
+{
+    if (!m_originsIndexed)
+        return;
+    m_originIndex.emplace(originHash(storedOrigin(m_records[size_t(position - 1)])), position);
+}
+
+void TMyDB::unindexOrigin(int position)
+{
+    if (!m_originsIndexed)
+        return;
+    const auto [first, last] =
+        m_originIndex.equal_range(originHash(storedOrigin(m_records[size_t(position - 1)])));
+    const auto it = std::find_if(
+        first, last, [position](const auto &entry) { return entry.second == position; });
+    if (it != last)
+        m_originIndex.erase(it);
+}
+
+int TMyDB::firstWithOrigin(const QByteArray &stored, shortstr::Form form) const
+{
+    if (!m_originsIndexed)
+        indexOrigins();
+    const std::string_view wanted(stored.constData(), size_t(stored.size()));
+    int first = 0;
+    const auto [from, to] = m_originIndex.equal_range(originHash(wanted));
+    for (auto it = from; it != to; ++it) {
+        const int position = it->second;
+        const std::string_view origin = storedOrigin(m_records[size_t(position - 1)]);
+        // A cut copy equal to a short origin belongs to a longer, different path.
+        if (origin == wanted && (first == 0 || position < first) &&
+            shortstr::formOf(origin.data(), int(origin.size())) == form && !longOriginAt(position))
+            first = position;
+    }
+    return first;
 }
 
 void TMyDB::release()
@@ -231,6 +292,8 @@ void TMyDB::release()
     m_lock.release();
     std::vector<TitleBytes>().swap(m_records);
     std::vector<IndexEntry>().swap(m_index);
+    OriginIndex().swap(m_originIndex);
+    m_originsIndexed = false;
     m_dataSize = 0;
     m_open = false;
     m_hasDeleted = false;
@@ -345,7 +408,9 @@ bool TMyDB::putRecordAt(const TitleRec &rec, int position)
     }
     if (!writeRecordBytes(position, bytes))
         return false;
+    unindexOrigin(position);
     m_records[size_t(position - 1)] = bytes;
+    indexOrigin(position);
     if (m_views)
         m_views->titleStored(decodeTitle(bytes.data()));
     return true;
@@ -408,6 +473,7 @@ bool TMyDB::append(TitleRec &rec, const QString &file, AppendMode mode)
     }
     m_dataSize = dataEnd + length;
     m_records.push_back(bytes);
+    indexOrigin(int(m_records.size()));
     const IndexEntry entry{stored.titleKey, int(m_records.size())};
     m_index.insert(
         std::upper_bound(m_index.begin(), m_index.end(), entry,
@@ -434,6 +500,7 @@ bool TMyDB::deleteAt(int position, ViewUpdate update)
     }
     bytes[titlelayout::kLive] = 0;
     m_hasDeleted = true;
+    unindexOrigin(position);
     const int key = titleKeyOf(bytes);
     // A key may be given again once its title is gone; its long origin must not carry over.
     // Failing here loses nothing: an entry only speaks for a live record.
@@ -566,25 +633,18 @@ bool TMyDB::findByOrigin(const QString &origin, int &key) const
         }
         return false;
     }
-    // Stored UTF-8 is compared as bytes, so that a search does not decode every record.
-    const QByteArray wanted = origin.toUtf8();
-    for (size_t i = 0; i < m_records.size(); ++i) {
-        const TitleBytes &b = m_records[i];
-        if (!titleIsLive(b))
-            continue;
-        const std::uint8_t *field = b.data() + titlelayout::kOrigin;
-        const int length = std::min<int>(field[0], titlelayout::kOriginCapacity);
-        const auto *text = reinterpret_cast<const char *>(field + 1);
-        const bool equal = shortstr::isValidUtf8(text, length)
-                               ? QByteArrayView(text, length) == QByteArrayView(wanted)
-                               : shortstr::decode(text, length) == origin;
-        // A cut copy equal to a short origin belongs to a longer, different path.
-        if (equal && !longOriginAt(int(i) + 1)) {
-            key = titleKeyOf(b);
-            return true;
-        }
+    // A stored origin reads as `origin` either as its UTF-8 bytes or, in fields written by older
+    // Windows versions, as its Windows-1252 bytes; the first live record of either wins.
+    int position = firstWithOrigin(origin.toUtf8(), shortstr::Form::Utf8);
+    if (const auto legacy = shortstr::toWindows1252(origin)) {
+        const int other = firstWithOrigin(*legacy, shortstr::Form::Windows1252);
+        if (other != 0 && (position == 0 || other < position))
+            position = other;
     }
-    return false;
+    if (position == 0)
+        return false;
+    key = titleKeyOf(m_records[size_t(position - 1)]);
+    return true;
 }
 
 bool TMyDB::extractData(int key, TitleRec &rec, const QString &file)

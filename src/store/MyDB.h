@@ -3,6 +3,7 @@
 #include "store/DbFeedback.h"
 #include "store/LongOrigins.h"
 #include "store/Records.h"
+#include "store/ShortString.h"
 #include "store/StoreFile.h"
 #include "store/TitleUnpacker.h"
 #include "store/TitleViews.h"
@@ -11,6 +12,7 @@
 #include <QSet>
 #include <QStringList>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -93,6 +95,11 @@ public:
     // The origin a title was stored with, in full; empty when the key is not live.
     QString fullOrigin(int key) const;
     const TLongOrigins &longOrigins() const { return m_longOrigins; }
+    // The full origin of the record at `position` when the side file speaks for it.
+    std::optional<QString> longOriginAt(int position) const;
+    // The stored record at 1-based `position` (1 .. count()), read in place; it stays valid
+    // until the store changes.
+    const TitleBytes &recordBytes(int position) const { return m_records[size_t(position - 1)]; }
     bool extractData(int key, TitleRec &rec, const QString &file);
     bool exportTitle(int key, const QString &file, ExportForm form);
 
@@ -103,10 +110,20 @@ private:
         int position;
     };
 
+    // Live positions by a hash of the stored origin bytes; look-ups check the records.
+    using OriginIndex = std::unordered_multimap<std::size_t, int>;
+
     bool recoverFiles();
     bool keepAside(const QString &path, const QString &why);
     bool readRecords();
     void rebuildIndex();
+    void indexOrigins() const;
+    void indexOrigin(int position) const;
+    void unindexOrigin(int position);
+    // The first live position whose stored origin bytes equal `stored`, 0 when none; `form`
+    // says which stored texts may match: those read as UTF-8 or those read as Windows-1252.
+    // A record holding the cut copy of a long origin never matches.
+    int firstWithOrigin(const QByteArray &stored, shortstr::Form form) const;
     void note(const QString &text);
     bool writeRecordBytes(int position, const TitleBytes &bytes);
     bool rangeInsideData(const TitleBytes &bytes) const;
@@ -115,8 +132,6 @@ private:
     bool packInto(const QString &infoPath, const QString &dataPath,
                   std::vector<TitleBytes> &packed);
     void packFailed(const QString &message);
-    // The full origin of the record at `position` when the side file speaks for it.
-    std::optional<QString> longOriginAt(int position) const;
     bool putLongOrigin(int key, const QString &origin);
 
     TitleViews *m_views = nullptr;
@@ -138,6 +153,9 @@ private:
     std::vector<TitleBytes> m_records;
     // One entry per live record, sorted by key.
     std::vector<IndexEntry> m_index;
+    // Built at the first look-up: listing or showing the library never needs it.
+    mutable OriginIndex m_originIndex;
+    mutable bool m_originsIndexed = false;
     qint64 m_dataSize = 0;
     bool m_open = false;
     bool m_startedOver = false;

@@ -74,6 +74,11 @@ std::int32_t performerKeyOf(const TitleBytes &b)
     return le::getI32(b.data() + titlelayout::kPerformerKey);
 }
 
+double dateObtainedOf(const TitleBytes &b)
+{
+    return le::getF64(b.data() + titlelayout::kDateObtained);
+}
+
 std::uint32_t dataOffsetOf(const TitleBytes &b)
 {
     return le::getU32(b.data() + titlelayout::kDataOffset);

@@ -148,6 +148,7 @@ inline bool titleIsLive(const TitleBytes &b)
 std::int32_t titleKeyOf(const TitleBytes &b);
 std::int32_t categoryKeyOf(const TitleBytes &b);
 std::int32_t performerKeyOf(const TitleBytes &b);
+double dateObtainedOf(const TitleBytes &b);
 std::uint32_t dataOffsetOf(const TitleBytes &b);
 std::uint32_t dataLengthOf(const TitleBytes &b);
 void setDataRange(TitleBytes &b, std::uint32_t offset, std::uint32_t length);

@@ -72,6 +72,28 @@ QString decode(const char *bytes, int size)
     return out;
 }
 
+Form formOf(const char *bytes, int size)
+{
+    return isValidUtf8(bytes, size) ? Form::Utf8 : Form::Windows1252;
+}
+
+std::optional<QByteArray> toWindows1252(const QString &text)
+{
+    QByteArray out(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out[i] = char(c);
+            continue;
+        }
+        const auto *high = std::find(std::begin(kCp1252High), std::end(kCp1252High), c);
+        if (high == std::end(kCp1252High))
+            return std::nullopt;
+        out[i] = char(0x80 + (high - std::begin(kCp1252High)));
+    }
+    return out;
+}
+
 QByteArray cutUtf8(const QString &text, int maxBytes)
 {
     QByteArray utf8 = text.toUtf8();
@@ -97,6 +119,16 @@ QString get(const std::uint8_t *field, int capacity)
     // A length byte beyond the capacity comes from a damaged file; never read past the field.
     const int length = std::min<int>(field[0], capacity);
     return decode(reinterpret_cast<const char *>(field + 1), length);
+}
+
+void appendUtf8(QByteArray &out, const std::uint8_t *field, int capacity)
+{
+    const int length = std::min<int>(field[0], capacity);
+    const auto *bytes = reinterpret_cast<const char *>(field + 1);
+    if (isValidUtf8(bytes, length))
+        out.append(bytes, length);
+    else
+        out.append(decode(bytes, length).toUtf8());
 }
 
 } // namespace shortstr

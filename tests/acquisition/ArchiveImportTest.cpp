@@ -171,3 +171,57 @@ TEST(ArchiveImport, ArchivesThatCannotBeRead)
         EXPECT_TRUE(lib.titles().isEmpty());
     }
 }
+
+TEST(ArchiveImport, DuplicateRulesHoldThroughDeletePackAndRestart)
+{
+    ImportLibrary lib;
+    const QString plain = lib.file("plain/tune.mid", smallSmf());
+    const QStringList files = memberFiles(lib, {{"m1.mid", smallSmf()}, {"m2.mid", smallSmf()}});
+    const QString archive = lib.folder() + "in/two.zip";
+    ASSERT_EQ(runPeer("zip", QStringList{"-q", "-9", "-j", archive} + files).exitCode, 0);
+    ASSERT_EQ(lib.import(plain, ImportMode::Silent, DuplicateCheck::On), "OK");
+    ASSERT_EQ(lib.import(archive, ImportMode::Silent, DuplicateCheck::On), "OK");
+    // A member's own path is not its origin in the library.
+    ASSERT_EQ(lib.import(files[0], ImportMode::Silent, DuplicateCheck::On), "OK");
+    const auto keyOf = [&](const QString &origin) {
+        int key = -1;
+        lib.dmm2.store().findByOrigin(origin, key);
+        return key;
+    };
+    const auto expectDuplicates = [&](const char *step) {
+        SCOPED_TRACE(step);
+        const int before = int(lib.titles().size());
+        EXPECT_EQ(lib.import(plain, ImportMode::Silent, DuplicateCheck::On), "Duplicate");
+        EXPECT_EQ(lib.import(archive, ImportMode::Silent, DuplicateCheck::On),
+                  "OK decompressing but Duplicate");
+        EXPECT_EQ(lib.import(files[1], ImportMode::Silent, DuplicateCheck::Off), "OK");
+        EXPECT_EQ(lib.titles().size(), before + 1);
+        EXPECT_TRUE(lib.dmm2.deleteTitle(keyOf(files[1])));
+        EXPECT_EQ(keyOf(files[1]), -1);
+    };
+    expectDuplicates("imported");
+
+    ASSERT_TRUE(lib.dmm2.deleteTitle(keyOf(plain)));
+    ASSERT_TRUE(lib.dmm2.deleteTitle(keyOf("m1.mid+" + archive)));
+    EXPECT_EQ(lib.import(plain, ImportMode::Silent, DuplicateCheck::On), "OK");
+    EXPECT_EQ(lib.import(archive, ImportMode::Silent, DuplicateCheck::On),
+              "OK decompressing but Duplicate")
+        << "m1 goes in again, m2 is still there";
+    EXPECT_NE(keyOf("m1.mid+" + archive), -1);
+    expectDuplicates("deleted and imported again");
+
+    ASSERT_TRUE(lib.dmm2.deleteTitle(keyOf(files[0])));
+    ASSERT_EQ(lib.dmm2.store().pack(), TMyDB::PackResult::Packed);
+    expectDuplicates("packed");
+    EXPECT_EQ(lib.import(files[0], ImportMode::Silent, DuplicateCheck::On), "OK");
+
+    lib.dmm2.store().release();
+    ASSERT_EQ(lib.dmm2.store().open(lib.folder() + "Music"), TMyDB::OpenResult::Opened);
+    expectDuplicates("restarted");
+    EXPECT_EQ(lib.import(files[0], ImportMode::Silent, DuplicateCheck::On), "Duplicate");
+    // The same members from another archive are new titles.
+    const QString copy = lib.folder() + "in/copy.zip";
+    ASSERT_TRUE(QFile::copy(archive, copy));
+    EXPECT_EQ(lib.import(copy, ImportMode::Silent, DuplicateCheck::On), "OK");
+    EXPECT_EQ(lib.titles().size(), 6);
+}

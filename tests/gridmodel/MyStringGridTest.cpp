@@ -1,5 +1,6 @@
 #include "gridmodel/MyStringGrid.h"
 #include "store/DurationText.h"
+#include "store/ShortString.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -271,6 +272,15 @@ TEST_F(GridFixture, SummaryRoundTripsTheFieldsAndRebuildsTheArtist)
     grid.AddTitle(longRec);
     EXPECT_EQ(grid.GetSummary(2).title, QString(20, QChar(0xE9)));
     EXPECT_EQ(grid.GetSummary(2).lastName, QString(20, 'l'));
+    // As the record's own fields cut them: a character that does not fit whole goes, and a
+    // lone surrogate is written as the encoder writes it.
+    const QString pair = QString::fromUtf8("\xF0\x9F\x8E\xB5");
+    for (const QString &text : {QString(38, 'a') + pair, QString(36, 'a') + pair,
+                                QString(39, 'a') + pair, QString(5, 'a') + QChar(0xD800) + 'b'}) {
+        TitleRec cut = title(6, text);
+        EXPECT_EQ(TShortRec(cut).bytes(TShortRec::Title), shortstr::cutUtf8(text, 40))
+            << qPrintable(text);
+    }
 }
 
 TEST_F(GridFixture, FindRowByKeyStaysRightThroughEveryKindOfChange)

@@ -1,3 +1,4 @@
+#include "PrivateBus.h"
 #include "app/MasterFrm.h"
 #include "app/MasterLibrary.h"
 #include "app/MasterPlayback.h"
@@ -35,40 +36,6 @@ QByteArray titleFile(int seconds)
     return QByteArray::fromHex("4D546864000000060000000101E0") + "MTrk" + QByteArray(length, 4) +
            body;
 }
-
-// A session bus of the test's own, ended with it.
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        QProcess daemon;
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--print-address=1"),
-                      QStringLiteral("--print-pid=1"), QStringLiteral("--fork"),
-                      QStringLiteral("--nosyslog")});
-        daemon.waitForFinished(10000);
-        const QStringList lines =
-            QString::fromUtf8(daemon.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        if (lines.size() >= 2) {
-            m_address = lines[0].trimmed();
-            m_pid = lines[1].trimmed().toInt();
-        }
-        m_error = QString::fromUtf8(daemon.readAllStandardError());
-    }
-    ~PrivateBus()
-    {
-        if (m_pid > 0)
-            ::kill(m_pid, SIGTERM);
-    }
-    const QString &address() const { return m_address; }
-    const QString &error() const { return m_error; }
-
-private:
-    QString m_address;
-    QString m_error;
-    int m_pid = 0;
-};
 
 // The main window with its library and playback on the paced null output, and the media
 // controls on a private bus.

@@ -89,6 +89,38 @@ TEST_F(LongOrigins, DeleteAndPackCarryThemAndAReusedKeyStartsClean)
     EXPECT_EQ(find(QStringLiteral("/other.mid")), 2);
 }
 
+TEST_F(LongOrigins, AShortOriginEqualToALongOnesCutIsItsOwnTitle)
+{
+    const QString a = longPath(QStringLiteral("a.mid"));
+    add(1, a);
+    TitleRec rec;
+    ASSERT_TRUE(store.getRecord(1, rec));
+    const QString cut = rec.origin;
+    ASSERT_EQ(cut.toUtf8().size(), titlelayout::kOriginCapacity);
+    // The long title lies first, with the very bytes the short one is stored with.
+    add(2, cut);
+    add(3, QStringLiteral("/gone.mid"));
+    const auto expect = [&](const char *step, int cutKey) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(find(cut), cutKey);
+        EXPECT_EQ(find(a), 1);
+    };
+    expect("added", 2);
+    ASSERT_TRUE(store.deleteAt(store.positionOfKey(2), ViewUpdate::None));
+    expect("short one deleted", 0);
+    add(4, cut);
+    expect("imported again", 4);
+    ASSERT_TRUE(store.deleteAt(store.positionOfKey(3), ViewUpdate::None));
+    ASSERT_EQ(store.pack(), TMyDB::PackResult::Packed);
+    expect("packed", 4);
+    store.release();
+    open();
+    expect("reopened", 4);
+    ASSERT_TRUE(store.deleteAt(store.positionOfKey(1), ViewUpdate::None));
+    EXPECT_EQ(find(a), 0);
+    EXPECT_EQ(find(cut), 4);
+}
+
 TEST_F(LongOrigins, EditingOtherFieldsKeepsTheFullOriginAndANewOriginReplacesIt)
 {
     const QString a = longPath(QStringLiteral("a.mid"));

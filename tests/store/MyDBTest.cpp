@@ -328,6 +328,53 @@ TEST_F(TitleStore, QueriesIgnoreDeletedTitles)
     EXPECT_EQ(store.highestKey(), 0);
 }
 
+TEST_F(TitleStore, FindByOriginFollowsAppendChangeDeletePackAndReopen)
+{
+    openStore();
+    const auto appendWithOrigin = [&](int key, const QString &origin) {
+        appendTitle(store, dir, key);
+        TitleRec rec;
+        ASSERT_TRUE(store.getRecord(key, rec));
+        rec.origin = origin;
+        ASSERT_TRUE(store.updateRecord(rec));
+    };
+    const QString a = QStringLiteral("/music/a.mid");
+    const QString b = QStringLiteral("/music/b.mid");
+    const QString c = QStringLiteral("/music/c.mid");
+    appendWithOrigin(1, a);
+    appendWithOrigin(2, b);
+    appendWithOrigin(3, a);
+    // Origin -> key expected, -1 for none, after each step.
+    const auto expectKeys = [&](const char *step, const QList<std::pair<QString, int>> &cases) {
+        SCOPED_TRACE(step);
+        for (const auto &[origin, expected] : cases) {
+            int key = 0;
+            EXPECT_EQ(store.findByOrigin(origin, key), expected != -1) << qPrintable(origin);
+            EXPECT_EQ(key, expected) << qPrintable(origin);
+        }
+    };
+    expectKeys("appended", {{a, 1}, {b, 2}, {c, -1}, {QStringLiteral("/music/t1.mid"), -1}});
+
+    TitleRec rec;
+    ASSERT_TRUE(store.getRecord(1, rec));
+    rec.origin = c;
+    ASSERT_TRUE(store.updateRecord(rec));
+    expectKeys("changed", {{a, 3}, {c, 1}});
+
+    ASSERT_TRUE(store.deleteAt(store.positionOfKey(3), ViewUpdate::None));
+    expectKeys("deleted", {{a, -1}, {b, 2}, {c, 1}});
+    appendWithOrigin(3, a);
+    expectKeys("imported again", {{a, 3}, {b, 2}, {c, 1}});
+    ASSERT_TRUE(store.deleteAt(store.positionOfKey(2), ViewUpdate::None));
+
+    ASSERT_EQ(store.pack(), TMyDB::PackResult::Packed);
+    expectKeys("packed", {{a, 3}, {b, -1}, {c, 1}});
+    appendWithOrigin(4, b);
+    expectKeys("appended after packing", {{a, 3}, {b, 4}, {c, 1}});
+    reopen();
+    expectKeys("reopened", {{a, 3}, {b, 4}, {c, 1}});
+}
+
 TEST_F(TitleStore, FindByOriginMatchesWindows1252Origins)
 {
     openStore();
@@ -346,6 +393,20 @@ TEST_F(TitleStore, FindByOriginMatchesWindows1252Origins)
     int key = 0;
     EXPECT_TRUE(store.findByOrigin(QStringLiteral("C:\\Musée.mid"), key));
     EXPECT_EQ(key, 1);
+
+    // The same text stored as UTF-8 by this program; its bytes are the Windows-1252 bytes of
+    // another text, which must not find it.
+    appendTitle(store, dir, 2);
+    TitleRec rec;
+    ASSERT_TRUE(store.getRecord(2, rec));
+    rec.origin = QStringLiteral("C:\\Musée.mid");
+    ASSERT_TRUE(store.updateRecord(rec));
+    EXPECT_FALSE(store.findByOrigin(QStringLiteral("C:\\MusÃ©e.mid"), key));
+    EXPECT_TRUE(store.findByOrigin(QStringLiteral("C:\\Musée.mid"), key));
+    EXPECT_EQ(key, 1) << "the first live record of either form";
+    ASSERT_TRUE(store.deleteAt(1, ViewUpdate::None));
+    EXPECT_TRUE(store.findByOrigin(QStringLiteral("C:\\Musée.mid"), key));
+    EXPECT_EQ(key, 2);
 }
 
 TEST_F(TitleStore, LoadIntoViewsReportsProgressEveryTwentyRecords)

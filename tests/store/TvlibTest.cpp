@@ -3,6 +3,7 @@
 #include "lists/PerfList.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -95,6 +96,42 @@ TEST_F(Tvlib, ListShowsOneLinePerLiveTitle)
                                       "2023-03-16 12:00:00\n"
                                       "3\tClassical\tZoë\tTab here\t1:03\t/music/t3.mid\t"
                                       "2023-03-15 18:00:00\n"));
+}
+
+TEST_F(Tvlib, ListShowsLongOriginsAndWindows1252TextsAndReportsAFailedWrite)
+{
+    ASSERT_EQ(store.open(dir.filePath(QStringLiteral("Music"))), TMyDB::OpenResult::Opened);
+    TitleRec rec;
+    ASSERT_TRUE(store.getRecord(1, rec));
+    const QString longOrigin = QStringLiteral("/music/") + QString(200, QLatin1Char('d')) +
+                               QStringLiteral("/with\ttab.mid");
+    rec.origin = longOrigin;
+    ASSERT_TRUE(store.updateRecord(rec));
+    store.release();
+    {
+        // A title written by older Windows versions: "Café" in Windows-1252.
+        QFile des(dir.filePath(QStringLiteral("Music.des")));
+        ASSERT_TRUE(des.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(des.seek(titlelayout::kTitle));
+        ASSERT_EQ(des.write(QByteArray("\x04"
+                                       "Caf\xE9",
+                                       5)),
+                  5);
+    }
+    const ToolRun run = tvlib(folder(), {QStringLiteral("list")});
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(run.out.section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("1\tClassical\tJohann Bach\tCafé\t1:01\t") +
+                  QString(longOrigin).replace(QLatin1Char('\t'), QLatin1Char(' ')) +
+                  QStringLiteral("\t2023-03-16 12:00:00"));
+
+    QProcess full;
+    full.setStandardOutputFile(QStringLiteral("/dev/full"));
+    full.start(QStringLiteral(TVLIB_PATH),
+               {QStringLiteral("--folder"), folder(), QStringLiteral("list")});
+    ASSERT_TRUE(full.waitForFinished(30000));
+    EXPECT_EQ(full.exitCode(), 1);
+    EXPECT_TRUE(full.readAllStandardError().contains("the listing could not be written"));
 }
 
 TEST_F(Tvlib, CheckReportsEachKindOfFault)
