@@ -366,6 +366,10 @@ void LibraryTabs::setAlbumTotals(int key, const QString &caption, const QString 
     const int row = AllAlbLV->rowOfTag(key);
     AllAlbLV->setSubItem(row, 1, countText);
     AllAlbLV->setSubItem(row, 2, timeText);
+    // The totals columns are as wide as their texts, so that the panel's default width shows
+    // them whole.
+    AllAlbLV->fitColumn(1, 0);
+    AllAlbLV->fitColumn(2, 0);
 }
 
 int LibraryTabs::shownAlbumKey() const

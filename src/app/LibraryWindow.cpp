@@ -7,6 +7,7 @@
 #include "ui/ExtListView.h"
 #include "ui/ExtPageControl.h"
 #include "ui/MyStringGridView.h"
+#include "ui/SidePanel.h"
 #include "ui/WinColor.h"
 
 #include <QAction>
@@ -77,6 +78,11 @@ LibraryWindow::LibraryWindow(TMasterFrm &master, MasterLibrary &library)
     t.Albums->tabBar()->installEventFilter(this);
     master.DBPanel->installEventFilter(this);
     master.Separator->installEventFilter(this);
+    // Both panels keep their minimum however narrow the window: the album panel yields down to
+    // it, and the category panel asks for no more than it.
+    master.AlbPanel->setMinimumWidth(kMinPanelWidth);
+    master.CatPanel->setMinimumWidth(kMinPanelWidth);
+    master.CatPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     LibraryMenus &m = *m_menus;
     connect(m.Showmusictoolbar1, &QAction::triggered, this, &LibraryWindow::ToolsLeftClick);
@@ -403,8 +409,11 @@ void LibraryWindow::SeparatorMouseUp(QPoint globalPos)
         d = std::max(std::min(d, m_startCatWidth - kMinPanelWidth), 0);
     else if (d < 0)
         d = std::min(std::max(d, -(m_startAlbWidth - kMinPanelWidth)), 0);
-    if (d != 0)
-        m_master.AlbPanel->setFixedWidth(m_startAlbWidth + d);
+    if (d != 0) {
+        m_master.AlbPanel->setPreferredWidth(m_startAlbWidth + d);
+        // The panels take their new widths now, not at the next layout pass.
+        m_master.DBPanel->layout()->activate();
+    }
 }
 
 void LibraryWindow::applyAlbumTabVisibility()
@@ -519,8 +528,10 @@ void LibraryWindow::AllCatTVDblClick()
 
 void LibraryWindow::AllCatTVKeyPress(QChar key)
 {
-    if (key == QChar(13))
-        AllCatTVDblClick();
+    if (key == QChar(13)) {
+        fillCategorySelection();
+        play(m_categorySelection, PlayRequest::PlayFromKey);
+    }
 }
 
 void LibraryWindow::AllCatTVMouseUp(Qt::MouseButton button)
@@ -538,8 +549,10 @@ void LibraryWindow::albumGridDblClick()
 
 void LibraryWindow::albumGridKeyPress(QChar key)
 {
-    if (key == QChar(13))
-        albumGridDblClick();
+    if (key == QChar(13)) {
+        fillAlbumSelection();
+        play(m_albumSelection, PlayRequest::PlayFromKey);
+    }
 }
 
 void LibraryWindow::albumGridMouseUp(Qt::MouseButton button)

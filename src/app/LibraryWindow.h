@@ -28,7 +28,7 @@ class LibraryWindow : public QObject
     Q_OBJECT
 
 public:
-    // The narrowest either panel may be made by dragging the separator.
+    // The narrowest either panel may be made, by the separator or by narrowing the window.
     static constexpr int kMinPanelWidth = 140;
 
     LibraryWindow(TMasterFrm &master, MasterLibrary &library);

@@ -4,6 +4,7 @@
 #include "MasterLibrary.h"
 #include "VerbCommand.h"
 #include "platform/NativePath.h"
+#include "ui/ScreenFit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -261,7 +262,7 @@ std::optional<QString> MasterAcquisition::runArchiveWindow(const ArchiveJob &job
 {
     m_archiveForm.setUp(job);
     m_archiveForm.resize(501, 190);
-    m_archiveForm.move(m_master.geometry().center() - m_archiveForm.rect().center());
+    screenfit::centreOver(&m_archiveForm, &m_master);
     m_archiveForm.exec();
     return m_archiveForm.resultText();
 }

@@ -9,6 +9,7 @@
 #include "ui/ExtPageControl.h"
 #include "ui/Hint.h"
 #include "ui/MyStringGridView.h"
+#include "ui/ScreenFit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -158,7 +159,7 @@ void MasterArchives::ArchiveTitles(const QStringList &keys)
         return;
     const QString name = m_archiveDialog->selectedFiles().constFirst();
     m_form.setUp(name, keys);
-    m_form.move(m_master.geometry().center() - m_form.rect().center());
+    screenfit::centreOver(&m_form, &m_master);
     m_form.exec();
 }
 

@@ -8,6 +8,8 @@
 #include "platform/MessageBus.h"
 #include "platform/NativePath.h"
 #include "ui/Hint.h"
+#include "ui/ScreenFit.h"
+#include "ui/SidePanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,7 +21,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QScreen>
 #include <QSessionManager>
 #include <QSlider>
 #include <QStatusBar>
@@ -160,7 +161,7 @@ void TMasterFrm::createControls()
     db->addWidget(CommandPanel);
     auto *sides = new QHBoxLayout;
     sides->setSpacing(0);
-    AlbPanel = new QFrame(DBPanel);
+    AlbPanel = new SidePanel(DBPanel);
     AlbPanel->setObjectName(QStringLiteral("AlbPanel"));
     AlbPanel->setFrameShape(QFrame::StyledPanel);
     new QVBoxLayout(AlbPanel);
@@ -277,9 +278,9 @@ void TMasterFrm::FormCreate()
     m_settingsPath = settingsFilePath(m_folders.programFolder);
     m_firstRun = !QFileInfo::exists(m_settingsPath);
     if (m_firstRun) {
-        resize(m_settings.width, m_settings.height);
-        if (QScreen *screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
+        QRect frame(QPoint(), QSize(m_settings.width, m_settings.height));
+        frame.moveCenter(screenfit::availableArea(nullptr).center());
+        screenfit::place(this, frame.topLeft(), frame.size(), nullptr);
     }
 
     m_cancel = false;
@@ -383,11 +384,11 @@ void TMasterFrm::applySettings(const Settings &s)
     GS1->setChecked(s.gsReset);
     None1->setChecked(s.noReset());
     LaunchOnWinStart->setChecked(s.launchOnWinStart);
-    AlbPanel->setFixedWidth(s.albPanelWidth);
+    AlbPanel->setPreferredWidth(s.albPanelWidth);
 
-    resize(s.width, s.height);
-    if (!m_firstRun)
-        move(s.left, s.top);
+    // A rectangle saved on a larger screen, or at a smaller scale, is brought onto this one.
+    screenfit::place(this, m_firstRun ? pos() : QPoint(s.left, s.top), QSize(s.width, s.height),
+                     nullptr);
 }
 
 Settings TMasterFrm::currentSettings() const
@@ -403,7 +404,7 @@ Settings TMasterFrm::currentSettings() const
     s.gmReset = GM1->isChecked();
     s.gsReset = GS1->isChecked();
     s.launchOnWinStart = LaunchOnWinStart->isChecked();
-    s.albPanelWidth = AlbPanel->width();
+    s.albPanelWidth = AlbPanel->preferredWidth();
     s.top = pos().y();
     s.left = pos().x();
     s.height = height();

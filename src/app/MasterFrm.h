@@ -5,6 +5,7 @@
 #include "WorkFolders.h"
 #include "platform/ProgramFolder.h"
 #include "ui/MessageDialog.h"
+#include "ui/SidePanel.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -88,7 +89,7 @@ public:
     QWidget *TransportPanel = nullptr;
     QWidget *DBPanel = nullptr;
     QWidget *CommandPanel = nullptr;
-    QFrame *AlbPanel = nullptr;
+    SidePanel *AlbPanel = nullptr;
     QFrame *Separator = nullptr;
     QFrame *CatPanel = nullptr;
 

@@ -26,7 +26,6 @@
 #include <QDragEnterEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
@@ -81,7 +80,7 @@ MasterPlayback::MasterPlayback(TMasterFrm &master, MasterLibrary &library)
         if (request == PlayRequest::OfferMenu)
             offerPlayMenu(keys);
         else
-            playKeys(keys);
+            playKeys(keys, request == PlayRequest::PlayFromKey ? focusPoint() : QCursor::pos());
     });
     m_hooks.set(&MasterSeams::setPlayPosition,
                 [this](int permille) { m_player->setPlayPosition(permille); });
@@ -208,6 +207,19 @@ void MasterPlayback::createPlayChoice()
 
 void MasterPlayback::playKeys(const QStringList &keys)
 {
+    playKeys(keys, QCursor::pos());
+}
+
+QPoint MasterPlayback::focusPoint()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (auto *grid = qobject_cast<TMyStringGridView *>(focus))
+        return grid->currentRowPoint();
+    return focus ? focus->mapToGlobal(focus->rect().center()) : QCursor::pos();
+}
+
+void MasterPlayback::playKeys(const QStringList &keys, QPoint menuAt)
+{
     if (keys.isEmpty())
         return;
     m_player->pendingKeys() = keys;
@@ -218,7 +230,7 @@ void MasterPlayback::playKeys(const QStringList &keys)
         return;
     }
     m_playT->setText(tr("PLAY: &Top of program"));
-    m_playChoice->exec(QCursor::pos());
+    m_playChoice->exec(menuAt);
     m_player->pendingKeys().clear();
     m_player->UpdatePlayButtons();
 }
@@ -268,9 +280,7 @@ void MasterPlayback::SoundClick()
 
 void MasterPlayback::Viewtitles1Click()
 {
-    const QRect frame = m_master.frameGeometry();
-    const QScreen *screen = m_master.screen();
-    m_viewer->open(frame, screen ? screen->availableGeometry() : frame);
+    m_viewer->open(&m_master);
 }
 
 void MasterPlayback::refreshViewer()

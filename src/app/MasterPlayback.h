@@ -4,6 +4,7 @@
 #include "playback/Player.h"
 
 #include <QObject>
+#include <QPoint>
 #include <memory>
 #include <utility>
 
@@ -48,8 +49,9 @@ public:
     void Viewtitles1Click();
 
     // The PLAY choice for keys from the library window: at once when no program plays, else
-    // the popup (Top, Bottom, Replace, Cancel) at the mouse.
-    void playKeys(const QStringList &keys);
+    // the popup (Top, Bottom, Replace, Cancel) at `menuAt`, the mouse unless a key asked.
+    void playKeys(const QStringList &keys, QPoint menuAt);
+    void playKeys(const QStringList &keys); // the popup at the mouse
     // A right-button release on a title grid: the play popup at the mouse, whatever the program.
     void offerPlayMenu(const QStringList &keys);
     // Titles dropped on Add (last) or Add + Play (first).
@@ -73,6 +75,8 @@ public:
     bool deleteTitle(std::int32_t key) override;
 
 private:
+    // Where a menu asked for by a key opens: at the focused grid's current row.
+    static QPoint focusPoint();
     void connectControls();
     void createPlayChoice();
     void step(TPlayProgram::Direction direction, QWidget *button);

@@ -13,6 +13,7 @@
 #include "lists/DMM2.h"
 #include "platform/NativePath.h"
 #include "ui/Hint.h"
+#include "ui/ScreenFit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,7 +28,6 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
@@ -218,7 +218,7 @@ void MasterScans::ScanadriveforMIDIfiles1Click()
         return;
     m_driveScan.setChoices(artistNames(), categoryNames());
     m_driveScan.adjustSize();
-    m_driveScan.move(m_master.geometry().center() - m_driveScan.rect().center());
+    screenfit::centreOver(&m_driveScan, &m_master);
     m_driveScan.exec();
 }
 
@@ -226,7 +226,7 @@ void MasterScans::ScansystemforMIDIfiles1Click()
 {
     if (m_busy)
         return;
-    m_scanStatus.move(m_master.geometry().center() - m_scanStatus.rect().center());
+    screenfit::centreOver(&m_scanStatus, &m_master);
     m_scanStatus.exec();
 }
 
@@ -342,14 +342,10 @@ void MasterScans::GetLocal2Click()
     const QRect main = m_master.geometry();
     int left = main.left() + (main.width() - m_getLocal.width()) / 2;
     int top = main.top() + (main.height() - m_getLocal.height()) / 2;
-    if (const QScreen *screen = m_master.screen()) {
-        const QRect area = screen->geometry();
-        if (top + m_getLocal.height() > area.bottom() - 30)
-            top = area.bottom() - 30 - m_getLocal.height();
-        if (top < area.top())
-            top = 2;
-    }
-    m_getLocal.move(left, top);
+    const QRect area = screenfit::availableArea(&m_master);
+    if (top + m_getLocal.height() > area.bottom() - 30)
+        top = area.bottom() - 30 - m_getLocal.height();
+    screenfit::place(&m_getLocal, QPoint(left, top), m_getLocal.size(), &m_master);
     if (m_getLocal.exec() != QDialog::Accepted)
         return;
     const QStringList files = m_getLocal.chosenFiles();

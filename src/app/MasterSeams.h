@@ -18,7 +18,9 @@ class QMimeData;
 struct Settings;
 
 // How titles handed to play are played: at once, or through the play menu at the cursor.
-enum class PlayRequest { Play, OfferMenu };
+// PlayFromKey is Play for a key pressed in a grid: the menu, when one shows, opens at the
+// grid's current row rather than at the mouse pointer.
+enum class PlayRequest { Play, PlayFromKey, OfferMenu };
 // Where titles dropped on the transport's Add buttons join the program: Add puts them last,
 // Add + Play first.
 enum class ProgramEnd { Last, First };

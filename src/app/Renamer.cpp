@@ -1,6 +1,7 @@
 #include "Renamer.h"
 
 #include "ui/Hint.h"
+#include "ui/ScreenFit.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -44,7 +45,7 @@ TRenamer::TRenamer(QWidget *parent)
 
 void TRenamer::place(int x, int y)
 {
-    move(x - width() / 2, y - height() / 2);
+    screenfit::place(this, QPoint(x - width() / 2, y - height() / 2), size(), parentWidget());
 }
 
 int TRenamer::setUpAndShow(const QString &caption, const QString &text, const QString &hint)

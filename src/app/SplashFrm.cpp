@@ -2,14 +2,13 @@
 
 #include "AppConstants.h"
 #include "Settings.h"
+#include "ui/ScreenFit.h"
 
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -94,14 +93,10 @@ QPoint TSplashFrm::centredOver(const SplashPlacement &saved, QSize splash)
 void TSplashFrm::place(const SplashPlacement *saved)
 {
     adjustSize();
-    if (saved) {
-        move(centredOver(*saved, size()));
-        return;
-    }
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    const QPoint centred =
+        saved ? centredOver(*saved, size())
+              : screenfit::availableArea(nullptr).center() - QPoint(width() / 2, height() / 2);
+    screenfit::place(this, centred, size(), nullptr);
 }
 
 QString TSplashFrm::labelText() const

@@ -1,5 +1,6 @@
 #include "AppConstants.h"
 #include "HandOver.h"
+#include "KeyboardShortcuts.h"
 #include "LibraryEditing.h"
 #include "LibraryWindow.h"
 #include "MasterAcquisition.h"
@@ -16,6 +17,7 @@
 #include "SingleInstance.h"
 #include "mpris/MprisService.h"
 #include "platform/NativePath.h"
+#include "ui/DisabledIconStyle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +29,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(App::kTitle);
     QApplication::setApplicationVersion(App::kVersion);
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setStyle(new DisabledIconStyle);
 
     // Before anything changes the current directory. The paths keep their bytes: a file name
     // need not be UTF-8.
@@ -64,6 +67,7 @@ int main(int argc, char **argv)
     MasterPrinting printing(master, library, libraryWindow);
     LibraryEditing editing(master, library, libraryWindow);
     MasterScans scans(master, library, acquisition);
+    KeyboardShortcuts keys(master, libraryWindow);
     // The desktop's media controls; the program runs the same without a session bus.
     MprisService mpris(playback.player(), {[&master] { master.bringToFront(); },
                                            [&master] { master.Exit1->trigger(); }});

@@ -139,6 +139,21 @@ QString TMyStringGrid::Cells(int column, int row) const
     return cellText(at(row), column);
 }
 
+void TMyStringGrid::setCategoryNames(std::function<QString(int categoryKey)> names)
+{
+    m_categoryNames = std::move(names);
+}
+
+QString TMyStringGrid::categoryText(const TShortRec &rec) const
+{
+    if (m_categoryNames) {
+        const QString name = m_categoryNames(rec.categoryKey);
+        if (!name.isEmpty())
+            return name;
+    }
+    return rec.category();
+}
+
 QString TMyStringGrid::cellText(const GridRow &r, int column) const
 {
     if (const TShortRec *rec = r.rec.get()) {
@@ -159,7 +174,7 @@ QString TMyStringGrid::cellText(const GridRow &r, int column) const
         }
         switch (field) {
         case 0:
-            return rec->category();
+            return categoryText(*rec);
         case 1:
             return rec->artist();
         case 2:
@@ -867,6 +882,16 @@ void TMyStringGrid::SortByColumn(int column)
     m_sortMode = mode;
 
     const std::vector<TShortRec::Text> fields = textsOf(mode);
+    // Categories sort by the names shown; each distinct one is looked up once.
+    QHash<int, QByteArray> categoryNames;
+    const auto bytesOf = [&](const TShortRec &rec, TShortRec::Text field) -> QByteArrayView {
+        if (field != TShortRec::Category || !m_categoryNames)
+            return rec.bytes(field);
+        auto it = categoryNames.find(rec.categoryKey);
+        if (it == categoryNames.end())
+            it = categoryNames.insert(rec.categoryKey, categoryText(rec).toUtf8());
+        return *it;
+    };
     SortArena arena;
     std::vector<SortItem> items;
     items.reserve(m_rows.size());
@@ -880,12 +905,12 @@ void TMyStringGrid::SortByColumn(int column)
         if (row == 1) {
             std::size_t perRow = 0;
             for (TShortRec::Text field : fields)
-                perRow += static_cast<std::size_t>(rec->bytes(field).size()) + 8;
+                perRow += static_cast<std::size_t>(bytesOf(*rec, field).size()) + 8;
             arena.reserve(perRow * m_rows.size());
         }
         SortItem item{{}, rec->seconds, rec->obtained, row};
         for (std::size_t i = 0; i < fields.size(); ++i)
-            item.texts[i] = arena.add(rec->bytes(fields[i]));
+            item.texts[i] = arena.add(bytesOf(*rec, fields[i]));
         items.push_back(item);
     }
     const std::size_t textCount = fields.size();
@@ -926,6 +951,15 @@ void TMyStringGrid::SortByColumn(int column)
         m_topRow = std::max(m_row - distance, 1);
     }
     EndUpdate();
+}
+
+void TMyStringGrid::showFirstRows()
+{
+    ClearSelection();
+    m_savedSelection.clear();
+    m_anchorRow = -1;
+    setRow(1);
+    setTopRow(1);
 }
 
 void TMyStringGrid::moveMarkedRows(int dropRow)

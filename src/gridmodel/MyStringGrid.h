@@ -54,6 +54,10 @@ public:
     // every character counts 7 pixels.
     void setTextWidthFunction(std::function<int(const QString &)> measure);
     int textWidth(const QString &text) const;
+    // The category names shown and sorted by: the category list's, by category key, rather than
+    // the copy each title record carries, which may be cut short. An empty answer, or no
+    // function, falls back to the record's copy.
+    void setCategoryNames(std::function<QString(int categoryKey)> names);
 
     // --- string-grid state ---
     int RowCount() const { return static_cast<int>(m_rows.size()) + 1; }
@@ -142,6 +146,8 @@ public:
     void CopyRowsFrom(const TMyStringGrid &source, const std::vector<int> &rows);
 
     void SortByColumn(int column);
+    // The first rows on screen, row 1 current and nothing marked: how a grid opens.
+    void showFirstRows();
 
     // Moves rows dropped inside the grid: the saved selection (the rows marked when the drag
     // started) moves, in its order, before `dropRow` (row 1 when that is not a data row) and stays
@@ -181,6 +187,7 @@ private:
     const GridRow &at(int row) const { return m_rows[static_cast<std::size_t>(row - 1)]; }
     bool isDataRow(int row) const { return row >= 1 && row < RowCount(); }
     QString cellText(const GridRow &r, int column) const;
+    QString categoryText(const TShortRec &rec) const;
     QString dateText(double obtained) const;
     int estimateWidth(const QString &text) const;
 
@@ -204,6 +211,7 @@ private:
     std::vector<int> m_widths;
     std::vector<bool> m_centred;
     std::function<int(const QString &)> m_measure;
+    std::function<QString(int)> m_categoryNames;
     // Widths of single characters, for estimates.
     mutable std::array<int, 128> m_asciiWidths = makeUnknownWidths();
     mutable QHash<char16_t, int> m_otherWidths;

@@ -47,6 +47,8 @@ TCatList::TCatList(const QString &programFolder)
     m_summary.SetColumnCentred(3, true);
     m_summary.SetColumnCentred(5, true);
     m_summary.setSortable(true);
+    // Titles carry a 20-byte copy of their category's name; the rows show the list's.
+    m_summary.setCategoryNames([this](int key) { return nameOfKey(key); });
     m_summaryCaption = totals::kNewCategoryCaption;
 }
 

@@ -85,8 +85,12 @@ void TLibraryViews::titleLoaded(int row, const TitleRec &rec)
 void TLibraryViews::loadFinished()
 {
     m_categories.finishAllGrids();
-    for (int i = 0; i < m_categories.count(); ++i)
+    // The sorts kept the row that was current while loading; a library opens at its top.
+    for (int i = 0; i < m_categories.count(); ++i) {
+        m_categories.at(i).grid->showFirstRows();
         m_categories.at(i).grid->EndUpdate();
+    }
+    m_categories.summaryGrid().showFirstRows();
     m_categories.summaryGrid().EndUpdate();
 }
 

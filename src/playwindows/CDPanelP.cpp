@@ -71,6 +71,9 @@ TCDPanelP::TCDPanelP(QWidget *parent) : QWidget(parent)
     grid->setColumnStretch(1, 1);
 
     m_state = label(this, QString(), kYellow, Qt::black, 4000, true);
+    // A long message is cut at the panel's edge rather than widening the main window past the
+    // screen.
+    m_state->setMinimumWidth(1);
     m_silent = label(this, QString(), kOrange, kOrange, 0, false);
     QFont bold = m_silent->font();
     bold.setBold(true);

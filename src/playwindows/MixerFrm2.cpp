@@ -1,15 +1,15 @@
 #include "playwindows/MixerFrm2.h"
 
 #include "ui/MessageDialog.h"
+#include "ui/ScreenFit.h"
 #include "ui/TrackBar.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -162,8 +162,12 @@ void TMixerFrm2::FormShow()
         m_failed = true;
         m_failure = QString::fromStdString(e.what());
     }
-    if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // Centred on the screen of the window that opened it.
+    const QWidget *anchor = QApplication::activeWindow();
+    const QMargins frame = screenfit::frameMargins(this, anchor);
+    QRect wanted(QPoint(), size().grownBy(frame));
+    wanted.moveCenter(screenfit::availableArea(anchor ? anchor : this).center());
+    screenfit::place(this, wanted.topLeft(), size(), anchor);
     bringToFront();
 }
 

@@ -5,6 +5,7 @@
 #include "store/DurationText.h"
 #include "store/Records.h"
 #include "ui/MyStringGridView.h"
+#include "ui/ScreenFit.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -119,14 +120,19 @@ void TViewProgFrm::refresh()
     m_grid->AutoSizeColumns();
 }
 
-void TViewProgFrm::open(const QRect &mainWindow, const QRect &screen)
+void TViewProgFrm::open(const QWidget *mainWindow)
 {
     if (!isVisible()) {
-        const int left = std::max(screen.left() + 30, mainWindow.left() - 30);
-        int width = mainWindow.width() + 60;
-        width = std::min(width, screen.left() + screen.width() - 35 - left);
-        setGeometry(left, mainWindow.top(), std::max(width, minimumWidth()),
-                    std::max(mainWindow.height(), minimumHeight()));
+        // Beside the main window on its screen, the frame wider than the main window's.
+        const QRect main = mainWindow->frameGeometry();
+        const QRect screen = screenfit::availableArea(mainWindow);
+        const int left = std::max(screen.left() + 30, main.left() - 30);
+        const int width = std::min(main.width() + 60, screen.left() + screen.width() - 35 - left);
+        const QMargins frame = screenfit::frameMargins(this, mainWindow);
+        screenfit::place(this, QPoint(left, main.top()),
+                         QSize(width - frame.left() - frame.right(),
+                               main.height() - frame.top() - frame.bottom()),
+                         mainWindow);
     }
     refresh();
     if (isMinimized())

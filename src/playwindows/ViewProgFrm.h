@@ -28,9 +28,8 @@ public:
 
     // Rebuilds the list from the program and marks the current title.
     void refresh();
-    // Places the viewer beside the main window (geometry of the window and of its screen),
-    // refreshes and shows it.
-    void open(const QRect &mainWindow, const QRect &screen);
+    // Places the viewer beside the main window, wholly on its screen, refreshes and shows it.
+    void open(const QWidget *mainWindow);
 
     TMyStringGrid *grid() const { return m_grid; }
     TMyStringGridView *SG1() const { return m_view; }

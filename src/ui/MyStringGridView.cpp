@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace {
 
@@ -125,6 +126,18 @@ void TMyStringGridView::setGrid(TMyStringGrid *grid)
     syncCurrentRow();
 }
 
+QPoint TMyStringGridView::currentRowPoint() const
+{
+    QRect row;
+    if (m_grid && m_grid->ColCount() > 0)
+        row = visualRect(m_grid->index(m_grid->Row() - 1, 0));
+    const QRect area = viewport()->rect();
+    const QPoint below(row.isValid() ? row.left() + 16 : area.left(),
+                       row.isValid() ? row.bottom() + 1 : area.top());
+    return viewport()->mapToGlobal(QPoint(std::clamp(below.x(), area.left(), area.right()),
+                                          std::clamp(below.y(), area.top(), area.bottom())));
+}
+
 int TMyStringGridView::gridRowAt(const QPoint &viewportPos) const
 {
     const int row = rowAt(viewportPos.y());
@@ -158,8 +171,16 @@ void TMyStringGridView::applyColumnWidths()
     if (!m_grid)
         return;
     m_syncing = true;
-    for (int c = 0; c < m_grid->ColCount(); ++c)
+    int used = 0;
+    for (int c = 0; c < m_grid->ColCount(); ++c) {
         m_header->resizeSection(c, m_grid->ColWidths(c) + gridLineWidth());
+        used += m_header->sectionSize(c);
+    }
+    // Columns narrower than the view leave no blank band at the right: the last one takes it,
+    // on screen only (the grid keeps its content width).
+    const int last = m_grid->ColCount() - 1;
+    if (last >= 0 && used < viewport()->width())
+        m_header->resizeSection(last, m_header->sectionSize(last) + viewport()->width() - used);
     m_syncing = false;
 }
 
@@ -180,6 +201,7 @@ void TMyStringGridView::resizeEvent(QResizeEvent *event)
 {
     QTableView::resizeEvent(event);
     updateVisibleRows();
+    applyColumnWidths();
 }
 
 // --- mouse ---
@@ -532,6 +554,8 @@ void TMyStringGridView::moveCurrentByKey(int row, bool extend)
     } else {
         m_grid->ClearSelection();
         m_grid->SetSelected(row, true);
+        // A later Shift+arrow extends from the row the keyboard moved to.
+        m_grid->setAnchorRow(row);
     }
     m_grid->setRow(row);
     // Scroll no more than needed to show the row.

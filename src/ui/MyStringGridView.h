@@ -53,6 +53,9 @@ public:
     void setEnterKey(EnterKey key) { m_enterKey = key; }
     EnterKey enterKey() const { return m_enterKey; }
 
+    // Where a menu for the current row opens, in global coordinates: just below the row, or at
+    // the grid's nearest edge when the row is scrolled out of sight.
+    QPoint currentRowPoint() const;
     // The data row (1-based) at a point of the viewport, -1 below the last row.
     int gridRowAt(const QPoint &viewportPos) const;
     // While rows of this grid are dragged over it: the row they would be dropped before.

@@ -10,6 +10,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBus.h"
 #include "store/StoreFile.h"
+#include "ui/ScreenFit.h"
 
 #include <QAction>
 #include <QDir>
@@ -213,7 +214,13 @@ TEST_F(MasterFrmTest, SavedSettingsAreAppliedAndWrittenBack)
     saved.left = -3000;
     saved.width = 640;
     saved.height = 480;
-    EXPECT_EQ(w.splash()->pos(), TSplashFrm::centredOver(saved, w.splash()->size()));
+    // Centred over the saved rectangle, which lies off the screen: brought onto it.
+    const QRect area = screenfit::availableArea(nullptr);
+    EXPECT_EQ(
+        w.splash()->pos(),
+        screenfit::fitInto(
+            QRect(TSplashFrm::centredOver(saved, w.splash()->size()), w.splash()->size()), area)
+            .topLeft());
 
     w.GS1->trigger();
     EXPECT_TRUE(w.GS1->isChecked());

@@ -413,7 +413,7 @@ TEST_F(MasterPlaybackOnPulseTest, PlayGoesOnWhenTheSoundServerDiesAndTheNextTitl
     addTitle(5, 4);
     addTitle(6, 4);
     TPlayer &player = m_playback->player();
-    m_playback->playKeys({QStringLiteral("5"), QStringLiteral("6")});
+    m_playback->playKeys({QStringLiteral("5"), QStringLiteral("6")}, QPoint());
     ASSERT_EQ(player.midi().mode(), mmPlaying);
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.midi().position() > 300; }, 5000));
 

@@ -9,8 +9,11 @@
 #include "zip/ZipOperations.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 using testmidi::Track;
@@ -430,16 +433,22 @@ TEST_F(ViewerTest, ListCommandsActOnTheProgram)
     EXPECT_EQ(m_viewer->summary()->text(), QStringLiteral("Empty"));
 }
 
-TEST_F(ViewerTest, PlacedBesideTheMainWindow)
+TEST_F(ViewerTest, PlacedBesideTheMainWindowOnItsScreen)
 {
-    const QRect screen(0, 0, 1280, 1024);
-    m_viewer->open(QRect(10, 100, 600, 400), screen);
-    EXPECT_EQ(m_viewer->geometry().left(), 30);
-    EXPECT_EQ(m_viewer->geometry().width(), 660);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget main;
+    main.setGeometry(screen.left() + 12, screen.top() + 100, 300, 200);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    m_viewer->open(&main);
+    EXPECT_EQ(m_viewer->frameGeometry().left(), screen.left() + 30);
+    EXPECT_EQ(m_viewer->frameGeometry().width(), main.frameGeometry().width() + 60);
+    EXPECT_EQ(m_viewer->frameGeometry().top(), main.frameGeometry().top());
     m_viewer->close();
-    m_viewer->open(QRect(900, 100, 600, 400), screen);
-    EXPECT_EQ(m_viewer->geometry().left(), 870);
-    EXPECT_EQ(m_viewer->geometry().right(), 1279 - 35);
+    main.move(screen.right() - 320, screen.top() + 100);
+    m_viewer->open(&main);
+    EXPECT_EQ(m_viewer->frameGeometry().left(), main.frameGeometry().left() - 30);
+    EXPECT_EQ(m_viewer->frameGeometry().right(), screen.right() - 35);
 }
 
 } // namespace

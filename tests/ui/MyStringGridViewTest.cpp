@@ -171,16 +171,37 @@ TEST_F(GridViewFixture, KeysMoveTheCurrentRowAndExtendWithShift)
     EXPECT_EQ(grid.Row(), 5);
     QTest::keyClick(view, Qt::Key_Down);
     EXPECT_EQ(markedRows(grid), (QList<int>{6}));
+    QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(markedRows(grid), (QList<int>{6, 7}))
+        << "Shift extends from the row the keyboard moved to, not from the row clicked";
 
     grid.setVisibleRowCount(4);
     grid.setTopRow(1);
     QTest::keyClick(view, Qt::Key_End);
     EXPECT_EQ(grid.Row(), 12);
     EXPECT_EQ(grid.TopRow(), 9) << "scrolled just enough to show the row";
+    QTest::keyClick(view, Qt::Key_Up, Qt::ShiftModifier);
     QTest::keyClick(view, Qt::Key_Home, Qt::ShiftModifier);
-    EXPECT_EQ(markedRows(grid), (QList<int>{1, 2, 12}))
-        << "rows strictly between the anchor (3) and the new row, then the new row";
+    EXPECT_EQ(markedRows(grid), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}))
+        << "rows strictly between the anchor (12) and the new row, then the new row";
     EXPECT_EQ(grid.TopRow(), 1);
+}
+
+TEST_F(GridViewFixture, MenusForTheCurrentRowOpenBelowIt)
+{
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Down);
+    const QRect row = view->visualRect(grid.index(grid.Row() - 1, 0));
+    const QPoint at = view->viewport()->mapFromGlobal(view->currentRowPoint());
+    EXPECT_EQ(at.y(), row.bottom() + 1);
+    EXPECT_TRUE(view->viewport()->rect().contains(at));
+    // A row scrolled out of sight: the menu stays at the grid's edge.
+    grid.setRow(12);
+    grid.setTopRow(1);
+    view->resize(view->width(), 60);
+    EXPECT_TRUE(view->viewport()->rect().contains(
+        view->viewport()->mapFromGlobal(view->currentRowPoint())));
 }
 
 TEST_F(GridViewFixture, EnterAsksToPlayOnlyInThePlayingGrid)
@@ -356,7 +377,10 @@ TEST_F(GridViewFixture, FittedColumnsShowEveryTextUncut)
     const QFontMetrics metrics(view->font());
     for (int column = 0; column < grid.ColCount(); ++column) {
         const int cellWidth = view->visualRect(grid.index(0, column)).width();
-        EXPECT_EQ(cellWidth, grid.ColWidths(column));
+        if (column + 1 < grid.ColCount())
+            EXPECT_EQ(cellWidth, grid.ColWidths(column));
+        else
+            EXPECT_GE(cellWidth, grid.ColWidths(column)) << "the last column fills the view";
         for (int row = 1; row < grid.RowCount(); ++row) {
             const QString text = grid.Cells(column, row);
             EXPECT_EQ(gridcell::fitText(text, metrics, cellWidth), text.trimmed());
