@@ -196,16 +196,17 @@ QString TMyStringGrid::cellText(const GridRow &r, int column) const
 
 QString TMyStringGrid::dateText(double obtained) const
 {
-    if (!std::isfinite(obtained))
+    // The day alone: a date-time would look up the local time zone for every title. The text is
+    // kept per day as the day count rounds (a time within half a millisecond of midnight is the
+    // next day's).
+    const QDate date = daycount::toDate(obtained);
+    if (!date.isValid())
         return QStringLiteral("?");
-    const auto day = static_cast<qint64>(std::trunc(obtained));
+    const qint64 day = date.toJulianDay();
     auto it = m_dateTexts.constFind(day);
     if (it != m_dateTexts.constEnd())
         return *it;
-    // The day alone: a date-time would look up the local time zone for every title.
-    const QDate date = daycount::toDate(obtained);
-    const QString text = date.isValid() ? QLocale::system().toString(date, QLocale::ShortFormat)
-                                        : QStringLiteral("?");
+    const QString text = QLocale::system().toString(date, QLocale::ShortFormat);
     m_dateTexts.insert(day, text);
     return text;
 }

@@ -232,6 +232,14 @@ TEST_F(GridFixture, CellsFollowTheColumnSet)
     EXPECT_EQ(grid.Cells(5, 1),
               QLocale::system().toString(QDate(1899, 12, 30), QLocale::ShortFormat));
 
+    // A time within half a millisecond of midnight is the next day; the day before keeps its
+    // own date.
+    grid.AddTitle(title(10, "Late", 60, "Doe", "Jane", "Pop", "/x/late.mid", 46003.99999999999));
+    grid.AddTitle(title(11, "Noon", 60, "Doe", "Jane", "Pop", "/x/noon.mid", 46003.5));
+    const auto dateOf = [&](int key) { return grid.Cells(5, grid.FindRowByKey(key)); };
+    EXPECT_EQ(dateOf(10), QLocale::system().toString(QDate(2025, 12, 13), QLocale::ShortFormat));
+    EXPECT_EQ(dateOf(11), QLocale::system().toString(QDate(2025, 12, 12), QLocale::ShortFormat));
+
     TMyStringGrid album;
     album.SetColumns(kAlbumColumns);
     album.AddAlbumEntry(rec);
