@@ -391,6 +391,37 @@ void TCatList::finishGrid(TMyStringGrid &grid)
 void TCatList::finishAllGrids()
 {
     finishGrid(m_summary);
+    finishCategoryGrids();
+}
+
+void TCatList::finishLoadedGrids()
+{
+    // The summary's rows are in the library's order until it sorts: a category grid sorted by
+    // another column takes them so, as a grid filled title by title would hold them.
+    QHash<int, TMyStringGrid *> sortedAlike;
+    QHash<int, TMyStringGrid *> sortedOtherwise;
+    for (const auto &c : m_list) {
+        const bool alike = c->grid->sortColumn() + 1 == m_summary.sortColumn();
+        (alike ? sortedAlike : sortedOtherwise).insert(c->rec.key, c->grid.get());
+    }
+    const auto copyRows = [this](const QHash<int, TMyStringGrid *> &grids) {
+        if (grids.isEmpty())
+            return;
+        for (int row = 1; row < m_summary.RowCount(); ++row) {
+            const TShortRec *rec = m_summary.rowRec(row);
+            if (TMyStringGrid *grid = rec ? grids.value(rec->categoryKey) : nullptr)
+                grid->AddTitleCopy(*rec);
+        }
+    };
+    copyRows(sortedOtherwise);
+    m_summary.SortByColumn(m_summary.sortColumn());
+    copyRows(sortedAlike);
+    m_summary.AutoSizeColumns();
+    finishCategoryGrids();
+}
+
+void TCatList::finishCategoryGrids()
+{
     // A category grid's widths are the summary's, which has sized itself to every title: sizing
     // each category grid to its own texts first would measure every title twice.
     for (const auto &c : m_list) {
