@@ -397,11 +397,14 @@ void TCatList::finishAllGrids()
 void TCatList::finishLoadedGrids()
 {
     // The summary's rows are in the library's order until it sorts: a category grid sorted by
-    // another column takes them so, as a grid filled title by title would hold them.
+    // another column takes them so, as a grid filled title by title would hold them. Sorted by
+    // category (names by key), the summary orders each category's titles by artist.
+    const int summaryColumn = m_summary.sortColumn();
     QHash<int, TMyStringGrid *> sortedAlike;
     QHash<int, TMyStringGrid *> sortedOtherwise;
     for (const auto &c : m_list) {
-        const bool alike = c->grid->sortColumn() + 1 == m_summary.sortColumn();
+        const int column = c->grid->sortColumn();
+        const bool alike = column + 1 == summaryColumn || (column == 0 && summaryColumn == 0);
         (alike ? sortedAlike : sortedOtherwise).insert(c->rec.key, c->grid.get());
     }
     const auto copyRows = [this](const QHash<int, TMyStringGrid *> &grids) {
