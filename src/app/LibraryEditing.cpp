@@ -412,19 +412,24 @@ void LibraryEditing::AllAlbLVDragOver(QDragMoveEvent *event, QPoint listPos)
 void LibraryEditing::AllAlbLVDragDrop(QDropEvent *event, QPoint listPos)
 {
     const bool onAlbum = m_window.tabs().AllAlbLV->rowAt(listPos) >= 0;
+    dropOnAlbum(event, onAlbum ? std::optional(std::pair(AlbumDropTarget::AlbumList, listPos))
+                               : std::nullopt);
+}
+
+void LibraryEditing::dropOnAlbum(QDropEvent *event,
+                                 std::optional<std::pair<AlbumDropTarget, QPoint>> album)
+{
     if (const QStringList paths = droppedFiles(event->mimeData()); !paths.isEmpty()) {
         acceptFiles(event);
-        importDroppedFiles(paths,
-                           onAlbum ? std::optional(std::pair(AlbumDropTarget::AlbumList, listPos))
-                                   : std::nullopt);
+        importDroppedFiles(paths, album);
         return;
     }
-    if (librarydrag::of(event->mimeData()).kind != LibraryDragKind::Titles)
+    if (!album || librarydrag::of(event->mimeData()).kind != LibraryDragKind::Titles)
         return;
     event->acceptProposedAction();
     const QStringList keys = m_window.workList();
     QMetaObject::invokeMethod(
-        this, [this, keys, listPos] { addToAlbum(AlbumDropTarget::AlbumList, listPos, keys); },
+        this, [this, keys, album] { addToAlbum(album->first, album->second, keys); },
         Qt::QueuedConnection);
 }
 
@@ -455,18 +460,7 @@ void LibraryEditing::albumGridDragDrop(TMyStringGridView *view, QDropEvent *even
     // The album takes the titles before the row under the cursor (the first without one).
     const QPoint at =
         row > 0 ? view->visualRect(view->model()->index(row - 1, 0)).center() : QPoint(-1, -1);
-    if (const QStringList paths = droppedFiles(event->mimeData()); !paths.isEmpty()) {
-        acceptFiles(event);
-        importDroppedFiles(paths, std::pair(AlbumDropTarget::AlbumGrid, at));
-        return;
-    }
-    if (librarydrag::of(event->mimeData()).kind != LibraryDragKind::Titles)
-        return;
-    event->acceptProposedAction();
-    const QStringList keys = m_window.workList();
-    QMetaObject::invokeMethod(
-        this, [this, keys, at] { addToAlbum(AlbumDropTarget::AlbumGrid, at, keys); },
-        Qt::QueuedConnection);
+    dropOnAlbum(event, std::pair(AlbumDropTarget::AlbumGrid, at));
 }
 
 // --- menu commands ---

@@ -102,6 +102,9 @@ private:
     // target the new titles then join the album at the point.
     void importDroppedFiles(const QStringList &paths,
                             std::optional<std::pair<AlbumDropTarget, QPoint>> album);
+    // A drop on an album: files are imported (and join the album when there is one), titles
+    // join it.
+    void dropOnAlbum(QDropEvent *event, std::optional<std::pair<AlbumDropTarget, QPoint>> album);
     void startTabDrag(QTabBar *bar, LibraryDragKind kind, int key, int keyCount);
     void connectCategoryView(TMyStringGridView *view);
     void connectAlbumView(TMyStringGridView *view);
