@@ -690,6 +690,12 @@ int TMyStringGrid::AddTitleCopy(const TShortRec &rec)
     return row;
 }
 
+void TMyStringGrid::ReserveTitles(int titles)
+{
+    m_rows.reserve(m_rows.size() + static_cast<std::size_t>(std::max(titles, 0)));
+    m_byKey.reserve(m_byKey.size() + std::max(titles, 0));
+}
+
 int TMyStringGrid::AddTitleSorted(const TitleRec &rec, Resort resort)
 {
     int row = AddTitle(rec);

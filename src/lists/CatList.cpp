@@ -416,6 +416,13 @@ void TCatList::finishLoadedGrids()
                 grid->AddTitleCopy(*rec);
         }
     };
+    QHash<int, int> titles;
+    for (int row = 1; row < m_summary.RowCount(); ++row) {
+        if (const TShortRec *rec = m_summary.rowRec(row))
+            ++titles[rec->categoryKey];
+    }
+    for (const auto &c : m_list)
+        c->grid->ReserveTitles(titles.value(c->rec.key));
     copyRows(sortedOtherwise);
     m_summary.SortByColumn(m_summary.sortColumn());
     copyRows(sortedAlike);

@@ -70,6 +70,7 @@ void TLibraryViews::loadStarted(int liveCount)
 {
     m_categories.clearAllGrids();
     m_categories.summaryGrid().BeginUpdate();
+    m_categories.summaryGrid().ReserveTitles(liveCount);
     m_categories.summaryGrid().setRowCount(liveCount + 1);
     for (int i = 0; i < m_categories.count(); ++i)
         m_categories.at(i).grid->BeginUpdate();
