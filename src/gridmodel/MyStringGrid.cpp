@@ -495,6 +495,12 @@ void TMyStringGrid::AutoSizeColumns()
         std::sort(candidates.begin(), candidates.end(),
                   [](const auto &a, const auto &b) { return a.first > b.first; });
         QSet<QString> measured;
+        // The text of a title's cell follows from its bytes (and the category key): a big grid
+        // repeats few texts in some columns, and each repeat is skipped before its text is made.
+        QSet<std::pair<int, QByteArrayView>> seen;
+        const int field = c + (ColCount() == 6 ? 0 : 1);
+        const bool fromBytes =
+            (ColCount() == 6 || ColCount() == 5 || ColCount() == 3) && field <= 4;
         int widest = textWidth(m_captions[c]);
         // The largest excess seen, negative when every estimate so far was too wide: starting at
         // 0 would measure every text tied with an estimate that overshoots.
@@ -502,7 +508,18 @@ void TMyStringGrid::AutoSizeColumns()
         for (const auto &[estimate, index] : candidates) {
             if (measured.size() >= kAlwaysMeasured && estimate + excess <= widest)
                 break;
-            const QString text = cellText(m_rows[static_cast<std::size_t>(index)], c);
+            const GridRow &row = m_rows[static_cast<std::size_t>(index)];
+            if (const TShortRec *rec = row.rec.get(); rec && fromBytes) {
+                static constexpr TShortRec::Text kTexts[] = {
+                    TShortRec::Category, TShortRec::Artist, TShortRec::Title,
+                    TShortRec::DurationText, TShortRec::Origin};
+                const int category = field == 0 ? rec->categoryKey : 0;
+                const std::pair<int, QByteArrayView> bytes{category, rec->bytes(kTexts[field])};
+                if (seen.contains(bytes))
+                    continue;
+                seen.insert(bytes);
+            }
+            const QString text = cellText(row, c);
             if (measured.contains(text))
                 continue;
             measured.insert(text);
@@ -660,6 +677,23 @@ int TMyStringGrid::AddTitle(const TitleRec &rec)
     const int row = at(last).rec ? appendRow() : last;
     fillRow(row, titleRow(rec));
     return row;
+}
+
+int TMyStringGrid::AddTitleCopy(const TShortRec &rec)
+{
+    const int last = RowCount() - 1;
+    const int row = at(last).rec ? appendRow() : last;
+    auto copy = std::make_unique<TShortRec>(rec);
+    copy->ref = -1;
+    copy->selected = false;
+    fillRow(row, std::move(copy));
+    return row;
+}
+
+void TMyStringGrid::ReserveTitles(int titles)
+{
+    m_rows.reserve(m_rows.size() + static_cast<std::size_t>(std::max(titles, 0)));
+    m_byKey.reserve(m_byKey.size() + std::max(titles, 0));
 }
 
 int TMyStringGrid::AddTitleSorted(const TitleRec &rec, Resort resort)

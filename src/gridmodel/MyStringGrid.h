@@ -126,6 +126,11 @@ public:
 
     // Six- or five-column form, ref -1. Returns the row filled.
     int AddTitle(const TitleRec &rec);
+    // The same for a title as another grid's row holds it: the texts are shared, not encoded
+    // again.
+    int AddTitleCopy(const TShortRec &rec);
+    // Makes room for `titles` more rows: a grid filled title by title then grows once.
+    void ReserveTitles(int titles);
     int AddTitleSorted(const TitleRec &rec, Resort resort);
     void ReplaceTitle(const TitleRec &rec, Resort resort);
     // Fills data row `row` in six- or five-column form (loading puts title k into row k).

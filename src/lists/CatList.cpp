@@ -391,6 +391,47 @@ void TCatList::finishGrid(TMyStringGrid &grid)
 void TCatList::finishAllGrids()
 {
     finishGrid(m_summary);
+    finishCategoryGrids();
+}
+
+void TCatList::finishLoadedGrids()
+{
+    // The summary's rows are in the library's order until it sorts: a category grid sorted by
+    // another column takes them so, as a grid filled title by title would hold them. Sorted by
+    // category (names by key), the summary orders each category's titles by artist.
+    const int summaryColumn = m_summary.sortColumn();
+    QHash<int, TMyStringGrid *> sortedAlike;
+    QHash<int, TMyStringGrid *> sortedOtherwise;
+    for (const auto &c : m_list) {
+        const int column = c->grid->sortColumn();
+        const bool alike = column + 1 == summaryColumn || (column == 0 && summaryColumn == 0);
+        (alike ? sortedAlike : sortedOtherwise).insert(c->rec.key, c->grid.get());
+    }
+    const auto copyRows = [this](const QHash<int, TMyStringGrid *> &grids) {
+        if (grids.isEmpty())
+            return;
+        for (int row = 1; row < m_summary.RowCount(); ++row) {
+            const TShortRec *rec = m_summary.rowRec(row);
+            if (TMyStringGrid *grid = rec ? grids.value(rec->categoryKey) : nullptr)
+                grid->AddTitleCopy(*rec);
+        }
+    };
+    QHash<int, int> titles;
+    for (int row = 1; row < m_summary.RowCount(); ++row) {
+        if (const TShortRec *rec = m_summary.rowRec(row))
+            ++titles[rec->categoryKey];
+    }
+    for (const auto &c : m_list)
+        c->grid->ReserveTitles(titles.value(c->rec.key));
+    copyRows(sortedOtherwise);
+    m_summary.SortByColumn(m_summary.sortColumn());
+    copyRows(sortedAlike);
+    m_summary.AutoSizeColumns();
+    finishCategoryGrids();
+}
+
+void TCatList::finishCategoryGrids()
+{
     // A category grid's widths are the summary's, which has sized itself to every title: sizing
     // each category grid to its own texts first would measure every title twice.
     for (const auto &c : m_list) {

@@ -93,6 +93,10 @@ public:
     void clearAllGrids();
     // Sorts and sizes every grid (category columns follow the summary's widths), then totals.
     void finishAllGrids();
+    // Finishes a load that filled the summary grid alone: the category grids get the summary's
+    // rows in its sorted order, so each is in order already when it sorts as the summary does
+    // (a stable sort of the whole keeps the order of every part), then all are finished.
+    void finishLoadedGrids();
     // The active category's grid, or the summary grid when the summary page is active.
     TMyStringGrid &gridOfActivePage();
     void sortActive(SortCommand command);
@@ -102,6 +106,7 @@ public:
 
 private:
     Category &makeCategory(const CategoryRec &rec);
+    void finishCategoryGrids();
     bool writeFile();
 
     QString m_path;

@@ -70,6 +70,7 @@ void TLibraryViews::loadStarted(int liveCount)
 {
     m_categories.clearAllGrids();
     m_categories.summaryGrid().BeginUpdate();
+    m_categories.summaryGrid().ReserveTitles(liveCount);
     m_categories.summaryGrid().setRowCount(liveCount + 1);
     for (int i = 0; i < m_categories.count(); ++i)
         m_categories.at(i).grid->BeginUpdate();
@@ -78,13 +79,11 @@ void TLibraryViews::loadStarted(int liveCount)
 void TLibraryViews::titleLoaded(int row, const TitleRec &rec)
 {
     m_categories.summaryGrid().setTitleRow(row, rec);
-    if (TMyStringGrid *grid = m_categories.gridOfKey(rec.categoryKey))
-        grid->AddTitle(rec);
 }
 
 void TLibraryViews::loadFinished()
 {
-    m_categories.finishAllGrids();
+    m_categories.finishLoadedGrids();
     // The sorts kept the row that was current while loading; a library opens at its top.
     for (int i = 0; i < m_categories.count(); ++i) {
         m_categories.at(i).grid->showFirstRows();

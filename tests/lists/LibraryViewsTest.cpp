@@ -66,6 +66,34 @@ TEST_F(Listings, StartLoadsEveryGridAndCategoryColumnsFollowTheSummary)
     EXPECT_GT(summary().ColWidths(2), summary().ColWidths(3)) << "sized to the long title";
 }
 
+TEST_F(Listings, LoadedCategoryGridsSortAsTitlesAddedInLibraryOrder)
+{
+    // Pop holds ties by artist and title (1, 3, 5) and by duration (1, 4): they stay in the
+    // library's order whatever order the summary sorted them in.
+    lib.add(QStringLiteral("Song"), QStringLiteral("Pop"), "Ann", "Lee", 30);
+    lib.add(QStringLiteral("Alpha"), QStringLiteral("Jazz"), "Bo", "Diddley", 30);
+    lib.add(QStringLiteral("Song"), QStringLiteral("Pop"), "Ann", "Lee", 20);
+    lib.add(QStringLiteral("Beta"), QStringLiteral("Pop"), "Cy", "Coleman", 30);
+    lib.add(QStringLiteral("Song"), QStringLiteral("Pop"), "Ann", "Lee", 10);
+    const struct
+    {
+        int summaryColumn;
+        int popColumn;
+        const char *pop;
+    } cases[] = {{0, 0, "4,1,3,5"}, {0, 2, "5,3,1,4"}, {3, 2, "5,3,1,4"},
+                 {2, 2, "5,3,1,4"}, {3, 0, "4,1,3,5"}, {2, 1, "4,1,3,5"}};
+    for (const auto &c : cases) {
+        summary().SortByColumn(c.summaryColumn);
+        grid("Pop").SortByColumn(c.popColumn);
+        lib.store().loadIntoViews();
+        EXPECT_EQ(Library::keysOf(grid("Pop")), QString::fromLatin1(c.pop))
+            << "summary by " << c.summaryColumn << ", Pop by " << c.popColumn;
+        EXPECT_EQ(Library::keysOf(grid("Jazz")), QStringLiteral("2"));
+        EXPECT_EQ(grid("Pop").sortColumn(), c.popColumn);
+    }
+    EXPECT_EQ(caption("Pop"), QStringLiteral("4 titles  ---  1:30"));
+}
+
 TEST_F(Listings, SortCommandsMapColumnsByPage)
 {
     lib.add(QStringLiteral("Nine"), QStringLiteral("Pop"), "Ann", "Lee", 540);
