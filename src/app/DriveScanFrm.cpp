@@ -33,7 +33,7 @@ QLineEdit *counter(QWidget *parent, const char *name)
 
 } // namespace
 
-TDriveScanFrm::TDriveScanFrm(QWidget *parent) : QDialog(parent)
+TDriveScanFrm::TDriveScanFrm(QWidget *parent) : TScanWindow(parent)
 {
     setObjectName(QStringLiteral("TDriveScanFrm"));
     setWindowTitle(tr("Scan a drive for MIDI files"));
@@ -103,8 +103,7 @@ TDriveScanFrm::TDriveScanFrm(QWidget *parent) : QDialog(parent)
     connect(m_directories, &TDirectoryList::directoryChanged, Edit3, &QLineEdit::setText);
     connect(OKBtn, &QPushButton::clicked, this, &TDriveScanFrm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TDriveScanFrm::reject);
-    connect(BitBtn1, &QPushButton::clicked, this, &TDriveScanFrm::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TDriveScanFrm::BitBtn2Click);
+    connectStopButtons();
     resize(480, 560);
 }
 
@@ -155,25 +154,9 @@ void TDriveScanFrm::FormShow()
     const QString directory = m_directories->directory();
     DriveComboBox1->refill();
     setDirectory(directory.isEmpty() ? QDir::homePath() : directory);
-    RadioButton1->setChecked(true);
-    ExtProgressBar1->setValue(0);
-    StopScan = false;
-    StopImport = false;
     showDirectories(0);
     showFiles(0);
-    setPhase(Phase::Choosing);
-}
-
-void TDriveScanFrm::setPhase(Phase phase)
-{
-    const bool choosing = phase == Phase::Choosing;
-    OKBtn->setVisible(choosing);
-    CancelBtn->setVisible(choosing);
-    RadioGroup1->setVisible(choosing);
-    RadioButton1->setVisible(choosing);
-    RadioButton2->setVisible(choosing);
-    BitBtn1->setVisible(phase == Phase::Walking);
-    BitBtn2->setVisible(phase == Phase::Importing);
+    startChoosing();
 }
 
 void TDriveScanFrm::showDirectories(int count)
@@ -201,30 +184,4 @@ void TDriveScanFrm::OKBtnClick()
         m_scan(request);
     m_running = false;
     accept();
-}
-
-void TDriveScanFrm::BitBtn1Click()
-{
-    StopScan = true;
-    setPhase(Phase::Importing);
-}
-
-void TDriveScanFrm::BitBtn2Click()
-{
-    StopImport = true;
-    close();
-}
-
-void TDriveScanFrm::closeEvent(QCloseEvent *event)
-{
-    StopScan = true;
-    StopImport = true;
-    QDialog::closeEvent(event);
-}
-
-void TDriveScanFrm::reject()
-{
-    StopScan = true;
-    StopImport = true;
-    QDialog::reject();
 }

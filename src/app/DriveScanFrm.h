@@ -1,18 +1,14 @@
 #pragma once
 
+#include "ScanWindow.h"
 #include "acquisition/ScanRules.h"
 
-#include <QDialog>
 #include <QList>
 #include <functional>
 #include <optional>
 
 class QComboBox;
-class QGroupBox;
 class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
 class QTreeView;
 class TDirectoryList;
 class TDriveBox;
@@ -29,7 +25,7 @@ struct DriveScanRequest
 // "Scan a drive for MIDI files": the user picks a drive, a top directory, an artist, a category
 // and the duplicate policy; "&Scan !" runs the scan given by setScan (which walks and imports
 // through this window's counters and Stop buttons) and the window closes when it returns.
-class TDriveScanFrm : public QDialog
+class TDriveScanFrm : public TScanWindow
 {
     Q_OBJECT
 public:
@@ -46,43 +42,24 @@ public:
     void setDirectory(const QString &path);
     QString directory() const;
 
-    // The walk and the import poll these.
-    bool StopScan = false;
-    bool StopImport = false;
-
     // Both counters and their boxes.
     void showDirectories(int count);
     void showFiles(int count);
-    // The walk's Stop shows while the window is walking; the import's while it imports.
-    enum class Phase { Choosing, Walking, Importing };
-    void setPhase(Phase phase);
 
     TDriveBox *DriveComboBox1 = nullptr;
     QTreeView *DirectoryListBox1 = nullptr;
     QLineEdit *Edit3 = nullptr;
     QComboBox *Artists = nullptr;
     QComboBox *Categories = nullptr;
-    QGroupBox *RadioGroup1 = nullptr;
-    QRadioButton *RadioButton1 = nullptr;
-    QRadioButton *RadioButton2 = nullptr;
     QLineEdit *Edit1 = nullptr;
     QLineEdit *Edit2 = nullptr;
-    QPushButton *BitBtn1 = nullptr;
-    QProgressBar *ExtProgressBar1 = nullptr;
-    QPushButton *BitBtn2 = nullptr;
-    QPushButton *OKBtn = nullptr;
-    QPushButton *CancelBtn = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
 
 private:
     void FormShow();
     void OKBtnClick();
-    void BitBtn1Click();
-    void BitBtn2Click();
 
     TDirectoryList *m_directories = nullptr;
     QStringList m_artists;

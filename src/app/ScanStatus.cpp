@@ -21,7 +21,7 @@ template <typename W> W *named(W *widget, const char *name)
 
 } // namespace
 
-TScanStatus::TScanStatus(QWidget *parent) : QDialog(parent)
+TScanStatus::TScanStatus(QWidget *parent) : TScanWindow(parent)
 {
     setObjectName(QStringLiteral("TScanStatus"));
     setWindowTitle(tr("Scan system for MIDI files"));
@@ -74,14 +74,7 @@ TScanStatus::TScanStatus(QWidget *parent) : QDialog(parent)
 
     connect(OKBtn, &QPushButton::clicked, this, &TScanStatus::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TScanStatus::reject);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] {
-        StopScan = true;
-        setPhase(Phase::Importing);
-    });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] {
-        StopImport = true;
-        close();
-    });
+    connectStopButtons();
     resize(560, 360);
 }
 
@@ -97,24 +90,8 @@ void TScanStatus::FormShow()
         return;
     ExtListView1->clear();
     Label3->setText(QStringLiteral("0"));
-    RadioButton1->setChecked(true);
-    ExtProgressBar1->setValue(0);
-    StopScan = false;
-    StopImport = false;
     rowIndex = 0;
-    setPhase(Phase::Choosing);
-}
-
-void TScanStatus::setPhase(Phase phase)
-{
-    const bool choosing = phase == Phase::Choosing;
-    OKBtn->setVisible(choosing);
-    CancelBtn->setVisible(choosing);
-    RadioGroup1->setVisible(choosing);
-    RadioButton1->setVisible(choosing);
-    RadioButton2->setVisible(choosing);
-    BitBtn1->setVisible(phase == Phase::Walking);
-    BitBtn2->setVisible(phase == Phase::Importing);
+    startChoosing();
 }
 
 void TScanStatus::addDriveRow(const QString &drive, const QString &type)
@@ -152,18 +129,4 @@ void TScanStatus::OKBtnClick()
         m_scan(RadioButton1->isChecked());
     m_running = false;
     accept();
-}
-
-void TScanStatus::closeEvent(QCloseEvent *event)
-{
-    StopScan = true;
-    StopImport = true;
-    QDialog::closeEvent(event);
-}
-
-void TScanStatus::reject()
-{
-    StopScan = true;
-    StopImport = true;
-    QDialog::reject();
 }
