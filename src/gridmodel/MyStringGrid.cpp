@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <type_traits>
 
@@ -54,6 +55,19 @@ public:
 private:
     std::string m_bytes;
 };
+
+// Compares as SortArena does, without copying the texts.
+int foldedCompare(QByteArrayView a, QByteArrayView b)
+{
+    const auto fold = [](char c) {
+        return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+    };
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i)
+        if (const int d = fold(a[i]) - fold(b[i]))
+            return d;
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
 
 // The sort item of one row: the texts its mode compares, in order of precedence, and the numbers.
 struct SortItem
@@ -102,6 +116,7 @@ TMyStringGrid::~TMyStringGrid() = default;
 void TMyStringGrid::setTextWidthFunction(std::function<int(const QString &)> measure)
 {
     m_measure = std::move(measure);
+    m_fittedRows = 0;
     m_asciiWidths.fill(-1);
     m_otherWidths.clear();
 }
@@ -124,6 +139,9 @@ void TMyStringGrid::setRowCount(int count)
             unindexRec(rec);
         m_rows.pop_back();
     }
+    m_orderedRows = std::min(m_orderedRows, count - 1);
+    if (m_fittedRows > count - 1)
+        m_fittedRows = 0;
     m_rows.resize(static_cast<std::size_t>(count - 1));
     EndUpdate();
 }
@@ -142,6 +160,8 @@ QString TMyStringGrid::Cells(int column, int row) const
 void TMyStringGrid::setCategoryNames(std::function<QString(int categoryKey)> names)
 {
     m_categoryNames = std::move(names);
+    m_orderedRows = 0;
+    m_fittedRows = 0;
 }
 
 QString TMyStringGrid::categoryText(const TShortRec &rec) const
@@ -221,6 +241,7 @@ void TMyStringGrid::setCells(int column, int row, const QString &text)
     if (r.cells.size() <= column)
         r.cells.resize(ColCount());
     r.cells[column] = text;
+    rowsChangedFrom(row);
     rowChanged(row);
 }
 
@@ -236,6 +257,7 @@ void TMyStringGrid::setColWidth(int column, int width)
     if (column < 0 || column >= ColCount() || m_widths[static_cast<std::size_t>(column)] == width)
         return;
     m_widths[static_cast<std::size_t>(column)] = width;
+    m_fittedRows = 0;
     emit columnWidthsChanged();
 }
 
@@ -297,11 +319,30 @@ void TMyStringGrid::indexRec(TShortRec *rec, int row)
 {
     rec->m_row = row;
     m_byKey.insert(rec->key, rec);
+    // A duration of 0 or less means unknown and adds nothing.
+    m_totalSeconds += std::max(rec->seconds, 0);
 }
 
 void TMyStringGrid::unindexRec(const TShortRec *rec)
 {
     m_byKey.remove(rec->key, rec);
+    m_totalSeconds -= std::max(rec->seconds, 0);
+}
+
+void TMyStringGrid::rowsChangedFrom(int row)
+{
+    m_orderedRows = std::min(m_orderedRows, row - 1);
+    if (row <= m_fittedRows)
+        m_fittedRows = 0;
+}
+
+void TMyStringGrid::rowRemoved(int row)
+{
+    // The rows left keep their order, but the widths may now be wider than any text.
+    if (row <= m_orderedRows)
+        --m_orderedRows;
+    if (row <= m_fittedRows)
+        m_fittedRows = 0;
 }
 
 void TMyStringGrid::renumberFrom(int row)
@@ -333,6 +374,7 @@ void TMyStringGrid::fillRow(int row, std::unique_ptr<TShortRec> rec)
     r.rec = std::move(rec);
     r.cells.clear();
     r.marked = false;
+    rowsChangedFrom(row);
     rowChanged(row);
 }
 
@@ -344,9 +386,10 @@ void TMyStringGrid::insertRows(int before, std::vector<std::unique_ptr<TShortRec
     const int n = static_cast<int>(recs.size());
     if (!isUpdating())
         beginInsertRows(QModelIndex(), before - 1, before - 1 + n - 1);
+    rowsChangedFrom(before);
     std::vector<GridRow> rows(recs.size());
     for (std::size_t i = 0; i < recs.size(); ++i) {
-        m_byKey.insert(recs[i]->key, recs[i].get());
+        indexRec(recs[i].get(), before + static_cast<int>(i));
         rows[i].rec = std::move(recs[i]);
     }
     m_rows.insert(m_rows.begin() + (before - 1), std::make_move_iterator(rows.begin()),
@@ -362,6 +405,7 @@ void TMyStringGrid::removeRow(int row)
         beginRemoveRows(QModelIndex(), row - 1, row - 1);
     if (const TShortRec *rec = at(row).rec.get())
         unindexRec(rec);
+    rowRemoved(row);
     m_rows.erase(m_rows.begin() + (row - 1));
     renumberFrom(row);
     if (m_anchorRow >= RowCount())
@@ -375,6 +419,7 @@ void TMyStringGrid::removeRow(int row)
 void TMyStringGrid::removeEmptyRows()
 {
     auto isEmpty = [](const GridRow &r) { return !r.rec && r.cells.isEmpty(); };
+    rowsChangedFrom(1);
     std::erase_if(m_rows, isEmpty);
     if (m_rows.empty())
         m_rows.resize(1);
@@ -398,6 +443,8 @@ void TMyStringGrid::widenColumnsTo(int row)
             changed = true;
         }
     }
+    if (m_fittedRows == row - 1)
+        m_fittedRows = row;
     if (changed)
         emit columnWidthsChanged();
 }
@@ -416,6 +463,8 @@ void TMyStringGrid::SetColumns(const QStringList &captions)
             m_captions.append(caption.trimmed());
     }
     m_widths.resize(static_cast<std::size_t>(ColCount()), kDefaultColWidth);
+    m_orderedRows = 0;
+    m_fittedRows = 0;
     m_centred.resize(static_cast<std::size_t>(ColCount()), false);
     for (int c = 0; c < ColCount(); ++c) {
         int &width = m_widths[static_cast<std::size_t>(c)];
@@ -435,6 +484,12 @@ void TMyStringGrid::SetColumnCentred(int column, bool centred)
 }
 
 void TMyStringGrid::AutoSizeColumns()
+{
+    fitColumns(static_cast<std::size_t>(m_fittedRows));
+    m_fittedRows = RowCount() - 1;
+}
+
+void TMyStringGrid::fitColumns(std::size_t firstIndex)
 {
     // Measuring every cell of a large grid is slow. The sum of the characters' own widths is a
     // close estimate (kerning and ligatures move it by a pixel or two), so texts are measured in
@@ -481,7 +536,7 @@ void TMyStringGrid::AutoSizeColumns()
     const auto columns = static_cast<std::size_t>(ColCount());
     std::vector<std::vector<std::pair<int, int>>> columnCandidates(columns); // estimate, row
     std::vector<int> widestEstimates(columns, 0);
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+    for (std::size_t i = firstIndex; i < m_rows.size(); ++i) {
         for (std::size_t c = 0; c < columns; ++c) {
             const int estimate = estimateCell(m_rows[i], static_cast<int>(c));
             int &widestEstimate = widestEstimates[c];
@@ -501,7 +556,9 @@ void TMyStringGrid::AutoSizeColumns()
         const int field = c + (ColCount() == 6 ? 0 : 1);
         const bool fromBytes =
             (ColCount() == 6 || ColCount() == 5 || ColCount() == 3) && field <= 4;
-        int widest = textWidth(m_captions[c]);
+        // Rows before firstIndex are fitted already: their widest text is in the width.
+        int widest = firstIndex == 0 ? textWidth(m_captions[c])
+                                     : m_widths[static_cast<std::size_t>(c)] - kTextMargin;
         // The largest excess seen, negative when every estimate so far was too wide: starting at
         // 0 would measure every text tied with an estimate that overshoots.
         int excess = std::numeric_limits<int>::min() / 2;
@@ -647,12 +704,7 @@ int TMyStringGrid::TitleCount() const
 
 qint64 TMyStringGrid::TotalSeconds() const
 {
-    // A duration of 0 or less means unknown and adds nothing.
-    qint64 total = 0;
-    for (const GridRow &r : m_rows)
-        if (r.rec && r.rec->seconds > 0)
-            total += r.rec->seconds;
-    return total;
+    return m_totalSeconds;
 }
 
 int TMyStringGrid::FindRowByKey(int key) const
@@ -701,11 +753,12 @@ int TMyStringGrid::AddTitleSorted(const TitleRec &rec, Resort resort)
     int row = AddTitle(rec);
     if (resort == Resort::No)
         return row;
+    // Widened while the row is still last: the rows fitted before stay fitted.
+    widenColumnsTo(row);
     const TShortRec *added = at(row).rec.get();
     SortByColumn(m_sortColumn);
     row = added->m_row;
     setRow(row);
-    widenColumnsTo(row);
     setTopRow(std::max(row - 3, 1));
     return row;
 }
@@ -760,8 +813,10 @@ void TMyStringGrid::InsertEntries(const std::vector<TitleRec> &recs, int row, Ma
         return;
     BeginUpdate();
     // The placeholder row of a grid without titles gives way to the first titles.
-    if (TitleCount() == 0)
+    if (TitleCount() == 0) {
+        rowsChangedFrom(1);
         m_rows.clear();
+    }
     if (mark == MarkRows::Yes)
         ClearSelection();
     std::vector<std::unique_ptr<TShortRec>> rows;
@@ -801,6 +856,7 @@ void TMyStringGrid::DeleteRowByKey(int key)
         r.rec.reset();
         r.cells.clear();
         r.marked = false;
+        rowsChangedFrom(row);
         rowChanged(row);
         return;
     }
@@ -817,10 +873,19 @@ int TMyStringGrid::DeleteRowsByKeys(const QStringList &keys)
             wanted.insert(key);
     }
     int count = 0;
-    for (const GridRow &r : m_rows)
-        count += r.rec && wanted.contains(r.rec->key) ? 1 : 0;
+    int orderedGone = 0;
+    for (int row = 1; row < RowCount(); ++row) {
+        const TShortRec *rec = at(row).rec.get();
+        if (rec && wanted.contains(rec->key)) {
+            ++count;
+            orderedGone += row <= m_orderedRows ? 1 : 0;
+        }
+    }
     if (count == 0)
         return 0;
+    // The rows left keep their order.
+    m_orderedRows -= orderedGone;
+    m_fittedRows = 0;
     BeginUpdate();
     std::erase_if(m_rows, [&](const GridRow &r) {
         if (!r.rec || !wanted.contains(r.rec->key))
@@ -850,8 +915,10 @@ void TMyStringGrid::AppendRowsFrom(const TMyStringGrid &source, int ref)
         copies.back()->selected = false;
     }
     BeginUpdate();
-    if (TitleCount() == 0)
+    if (TitleCount() == 0) {
+        rowsChangedFrom(1);
         m_rows.clear();
+    }
     insertRows(RowCount(), std::move(copies));
     EndUpdate();
 }
@@ -870,8 +937,10 @@ void TMyStringGrid::CopyRowsFrom(const TMyStringGrid &source, const std::vector<
         copies.back()->selected = false;
     }
     BeginUpdate();
+    rowsChangedFrom(1);
     m_rows.clear();
     m_byKey.clear();
+    m_totalSeconds = 0;
     m_byKey.reserve(qsizetype(copies.size()));
     insertRows(1, std::move(copies));
     if (m_rows.empty())
@@ -899,6 +968,49 @@ bool TMyStringGrid::sortPossible() const
     return m_sortable && RowCount() - 1 >= 2 && at(1).rec;
 }
 
+// What a sort compares of a row. Each category's shown name is looked up once.
+class TMyStringGrid::SortKeys
+{
+public:
+    SortKeys(SortMode mode, std::function<QByteArray(const TShortRec &)> categoryName)
+        : m_mode(mode), m_fields(textsOf(mode)), m_categoryName(std::move(categoryName))
+    {
+    }
+    SortMode mode() const { return m_mode; }
+    const std::vector<TShortRec::Text> &fields() const { return m_fields; }
+    QByteArrayView bytes(const TShortRec &rec, TShortRec::Text field)
+    {
+        if (field != TShortRec::Category || !m_categoryName)
+            return rec.bytes(field);
+        auto it = m_names.constFind(rec.categoryKey);
+        if (it == m_names.constEnd())
+            it = m_names.insert(rec.categoryKey, m_categoryName(rec));
+        // A name's bytes stay where they are while the hash grows.
+        return *it;
+    }
+    // The order of two rows, as the sort items of SortArena compare them.
+    bool less(const TShortRec &a, const TShortRec &b)
+    {
+        switch (m_mode) {
+        case SortMode::Duration:
+            return a.seconds < b.seconds;
+        case SortMode::Date:
+            return a.obtained > b.obtained;
+        default:
+            for (TShortRec::Text field : m_fields)
+                if (const int c = foldedCompare(bytes(a, field), bytes(b, field)))
+                    return c < 0;
+            return false;
+        }
+    }
+
+private:
+    SortMode m_mode;
+    std::vector<TShortRec::Text> m_fields;
+    std::function<QByteArray(const TShortRec &)> m_categoryName;
+    QHash<int, QByteArray> m_names;
+};
+
 void TMyStringGrid::SortByColumn(int column)
 {
     SortMode mode;
@@ -912,21 +1024,86 @@ void TMyStringGrid::SortByColumn(int column)
         current = at(m_row).rec.get();
         distance = m_row - m_topRow;
     }
+    if (column != m_sortColumn)
+        m_orderedRows = 0;
     m_previousSortColumn = m_sortColumn;
     m_sortColumn = column;
     m_sortMode = mode;
 
-    const std::vector<TShortRec::Text> fields = textsOf(mode);
-    // Categories sort by the names shown; each distinct one is looked up once.
-    QHash<int, QByteArray> categoryNames;
-    const auto bytesOf = [&](const TShortRec &rec, TShortRec::Text field) -> QByteArrayView {
-        if (field != TShortRec::Category || !m_categoryNames)
-            return rec.bytes(field);
-        auto it = categoryNames.find(rec.categoryKey);
-        if (it == categoryNames.end())
-            it = categoryNames.insert(rec.categoryKey, categoryText(rec).toUtf8());
-        return *it;
-    };
+    SortKeys keys(mode, m_categoryNames ? std::function<QByteArray(const TShortRec &)>(
+                                              [this](const TShortRec &rec) {
+                                                  return categoryText(rec).toUtf8();
+                                              })
+                                        : nullptr);
+    std::optional<std::vector<int>> order = orderWithAddedRows(keys);
+    if (!order)
+        order = orderOfAllRows(keys);
+    if (!order)
+        return;
+    // Rows before the first that moves keep their places.
+    std::size_t first = 0;
+    while (first < order->size() && (*order)[first] == static_cast<int>(first) + 1)
+        ++first;
+    if (first == order->size()) {
+        m_orderedRows = RowCount() - 1;
+        if (current)
+            SetSelected(m_row, true);
+        return;
+    }
+    BeginUpdate();
+    std::vector<GridRow> moved;
+    moved.reserve(order->size() - first);
+    for (std::size_t i = first; i < order->size(); ++i)
+        moved.push_back(std::move(at((*order)[i])));
+    std::move(moved.begin(), moved.end(), m_rows.begin() + static_cast<std::ptrdiff_t>(first));
+    renumberFrom(static_cast<int>(first) + 1);
+    m_orderedRows = RowCount() - 1;
+    // Rows not yet fitted may now stand anywhere.
+    if (m_fittedRows < m_orderedRows)
+        m_fittedRows = 0;
+    if (current) {
+        m_row = current->m_row;
+        SetSelected(m_row, true);
+        m_topRow = std::max(m_row - distance, 1);
+    }
+    EndUpdate();
+}
+
+std::optional<std::vector<int>> TMyStringGrid::orderWithAddedRows(SortKeys &keys)
+{
+    const int ordered = m_orderedRows;
+    if (ordered < 1)
+        return std::nullopt;
+    std::vector<int> added;
+    for (int row = ordered + 1; row < RowCount(); ++row) {
+        if (!at(row).rec)
+            return std::nullopt;
+        added.push_back(row);
+    }
+    if (added.empty())
+        return std::vector<int>{};
+    const auto less = [&](int a, int b) { return keys.less(*at(a).rec, *at(b).rec); };
+    std::stable_sort(added.begin(), added.end(), less);
+    // Each added row goes after the ordered rows that do not sort after it, as a stable sort of
+    // every row would place it.
+    std::vector<int> order;
+    order.reserve(m_rows.size());
+    int next = 1;
+    for (const int row : added) {
+        const auto rows = std::views::iota(next, ordered + 1);
+        const int place = *std::ranges::partition_point(rows, [&](int p) { return !less(row, p); });
+        for (; next < place; ++next)
+            order.push_back(next);
+        order.push_back(row);
+    }
+    for (; next <= ordered; ++next)
+        order.push_back(next);
+    return order;
+}
+
+std::optional<std::vector<int>> TMyStringGrid::orderOfAllRows(SortKeys &keys)
+{
+    const std::vector<TShortRec::Text> &fields = keys.fields();
     SortArena arena;
     std::vector<SortItem> items;
     items.reserve(m_rows.size());
@@ -935,19 +1112,20 @@ void TMyStringGrid::SortByColumn(int column)
         if (!rec) {
             emit sortFailed(QStringLiteral("i=") + QString::number(row) +
                             QStringLiteral(" Row holds no title"));
-            return;
+            return std::nullopt;
         }
         if (row == 1) {
             std::size_t perRow = 0;
             for (TShortRec::Text field : fields)
-                perRow += static_cast<std::size_t>(bytesOf(*rec, field).size()) + 8;
+                perRow += static_cast<std::size_t>(keys.bytes(*rec, field).size()) + 8;
             arena.reserve(perRow * m_rows.size());
         }
         SortItem item{{}, rec->seconds, rec->obtained, row};
         for (std::size_t i = 0; i < fields.size(); ++i)
-            item.texts[i] = arena.add(bytesOf(*rec, fields[i]));
+            item.texts[i] = arena.add(keys.bytes(*rec, fields[i]));
         items.push_back(item);
     }
+    const SortMode mode = keys.mode();
     const std::size_t textCount = fields.size();
     auto less = [&](const SortItem &a, const SortItem &b) {
         switch (mode) {
@@ -962,30 +1140,16 @@ void TMyStringGrid::SortByColumn(int column)
             return false;
         }
     };
-    // Rows added since the last sort follow rows already in order: only they are sorted, then
-    // merged in, which orders them as a whole sort would. A grid in order is left as it is.
+    // Rows in order are left as they are; those after the first out of order are sorted, then
+    // merged in, which orders them as a whole sort would.
     const auto unsorted = std::is_sorted_until(items.begin(), items.end(), less);
-    if (unsorted == items.end()) {
-        if (current)
-            SetSelected(m_row, true);
-        return;
-    }
     std::stable_sort(unsorted, items.end(), less);
     std::inplace_merge(items.begin(), unsorted, items.end(), less);
-
-    BeginUpdate();
-    std::vector<GridRow> sorted;
-    sorted.reserve(m_rows.size());
+    std::vector<int> order;
+    order.reserve(items.size());
     for (const SortItem &item : items)
-        sorted.push_back(std::move(at(item.row)));
-    m_rows = std::move(sorted);
-    renumberFrom(1);
-    if (current) {
-        m_row = current->m_row;
-        SetSelected(m_row, true);
-        m_topRow = std::max(m_row - distance, 1);
-    }
-    EndUpdate();
+        order.push_back(item.row);
+    return order;
 }
 
 void TMyStringGrid::showFirstRows()
@@ -1000,6 +1164,7 @@ void TMyStringGrid::showFirstRows()
 void TMyStringGrid::moveMarkedRows(int dropRow)
 {
     BeginUpdate();
+    rowsChangedFrom(1);
     if (!m_savedSelection.isEmpty()) {
         ClearSelection();
         RestoreSelection();

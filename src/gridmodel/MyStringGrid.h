@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Whether an add or replace re-sorts the grid by its current sort column and scrolls to the row.
@@ -102,6 +103,8 @@ public:
     // --- operations ---
     void SetColumns(const QStringList &captions);
     void SetColumnCentred(int column, bool centred);
+    // Fits every column to its caption and widest text. While no fitted row has changed or gone,
+    // only the rows added since the last fit are measured.
     void AutoSizeColumns();
 
     bool IsSelected(int row) const;
@@ -150,6 +153,8 @@ public:
     // same columns), in that order, unmarked; each keeps its ref.
     void CopyRowsFrom(const TMyStringGrid &source, const std::vector<int> &rows);
 
+    // A stable sort by `column`. While the rows before those added at the end are in its order,
+    // only the added rows are sorted in.
     void SortByColumn(int column);
     // The first rows on screen, row 1 current and nothing marked: how a grid opens.
     void showFirstRows();
@@ -205,7 +210,18 @@ private:
     void removeRow(int row);
     void removeEmptyRows();
     void rowChanged(int row);
+    // Row `row` and those after it changed in place or moved: they are no longer known to be in
+    // order, and the widths no longer known to fit.
+    void rowsChangedFrom(int row);
+    void rowRemoved(int row);
     void widenColumnsTo(int row);
+    void fitColumns(std::size_t firstIndex);
+    class SortKeys;
+    // A sort's new order as the old row numbers, empty when the rows are in order already. The
+    // first places the rows after m_orderedRows (nullopt when one holds no title); the second
+    // sorts every row (nullopt, and sortFailed, when one holds no title).
+    std::optional<std::vector<int>> orderWithAddedRows(SortKeys &keys);
+    std::optional<std::vector<int>> orderOfAllRows(SortKeys &keys);
     bool sortPossible() const;
     bool modeOfColumn(int column, SortMode &mode) const;
 
@@ -222,6 +238,13 @@ private:
     mutable QHash<char16_t, int> m_otherWidths;
     mutable QHash<qint64, QString> m_dateTexts;
 
+    // Data rows 1 .. m_orderedRows are in the order of the sort column: a sort places only the rows
+    // added after them.
+    int m_orderedRows = 0;
+    // AutoSizeColumns fitted the widths to data rows 1 .. m_fittedRows, none of which has changed
+    // or gone since: a fit measures only the rows added after them.
+    int m_fittedRows = 0;
+    qint64 m_totalSeconds = 0;
     int m_sortColumn = 0;
     int m_previousSortColumn = 0;
     SortMode m_sortMode = SortMode::Category;

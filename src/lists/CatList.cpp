@@ -383,9 +383,10 @@ void TCatList::clearAllGrids()
 
 void TCatList::finishGrid(TMyStringGrid &grid)
 {
-    // No update bracket: a grid whose rows stay in place keeps its views as they are.
-    grid.SortByColumn(grid.sortColumn());
+    // No update bracket: a grid whose rows stay in place keeps its views as they are. Fitted while
+    // the rows added since the last finish are still last: only they are measured.
     grid.AutoSizeColumns();
+    grid.SortByColumn(grid.sortColumn());
 }
 
 void TCatList::finishAllGrids()

@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -140,6 +141,100 @@ INSTANTIATE_TEST_SUITE_P(Columns, SortTable,
                              SortCase{"FiveColumnDuration", kFiveColumns, 2, {6, 3, 5, 2, 1, 4}},
                              SortCase{"FiveColumnArtist", kFiveColumns, 0, {6, 3, 2, 1, 4, 5}}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A grid edited at random, sorted and fitted after each round, must match a grid filled afresh
+// with its rows in the same order, then sorted and fitted as a whole: a sort places the rows it
+// has not placed before as a stable sort of every row would, and a fit covers every row.
+class EditedSortTable : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(EditedSortTable, MatchesAWholeSortAndFitAfterEveryRound)
+{
+    const int column = GetParam();
+    const QHash<int, QString> categories = {{1, "rock"}, {2, "Jazz"}, {3, "jazz"}, {4, "Ölfolk"}};
+    const auto setUp = [&](TMyStringGrid &grid) {
+        grid.SetColumns(kSixColumns);
+        grid.setSortable(true);
+        grid.setCategoryNames([&](int key) { return categories.value(key); });
+        // Uneven widths, so that the widest text is not the longest.
+        grid.setTextWidthFunction([](const QString &text) {
+            int width = 0;
+            for (QChar c : text)
+                width += 4 + c.unicode() % 7;
+            return width;
+        });
+    };
+    std::mt19937 random(column + 1);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const QStringList words = {"apple", "Apple", "zebra", "_x", "Émile", "mid", "a"};
+    int nextKey = 1;
+    const auto randomTitle = [&](int key) {
+        TitleRec rec = title(key, words[pick(words.size())] + QString(pick(12), 'w'), pick(5) * 30,
+                             words[pick(3)], words[pick(2)], {}, "/" + words[pick(words.size())],
+                             40000 + pick(4) * 0.5);
+        rec.categoryKey = 1 + pick(4);
+        return rec;
+    };
+    const auto longestTitleKey = [](const TMyStringGrid &grid) {
+        const TShortRec *longest = grid.rowRec(1);
+        for (int row = 2; row < grid.RowCount(); ++row)
+            if (grid.rowRec(row)->title().size() > longest->title().size())
+                longest = grid.rowRec(row);
+        return longest->key;
+    };
+    TMyStringGrid grid;
+    setUp(grid);
+    QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    for (int i = 0; i < 40; ++i)
+        grid.AddTitle(randomTitle(nextKey++));
+    for (int round = 0; round < 60; ++round) {
+        for (int edit = pick(4); edit >= 0; --edit) {
+            const int row = 1 + pick(grid.RowCount() - 1);
+            const int key = grid.rowRec(row) ? grid.rowRec(row)->key : 0;
+            switch (pick(6)) {
+            case 0:
+            case 1:
+                grid.AddTitle(randomTitle(nextKey++));
+                break;
+            case 2:
+                grid.AddTitleSorted(randomTitle(nextKey++), Resort::Yes);
+                break;
+            case 3:
+                grid.ReplaceTitle(randomTitle(key), pick(2) ? Resort::Yes : Resort::No);
+                break;
+            case 4:
+                // Half the deletions take the longest title, whose width must go with it.
+                if (grid.TitleCount() > 3)
+                    grid.DeleteRowByKey(pick(2) ? key : longestTitleKey(grid));
+                break;
+            case 5:
+                if (grid.TitleCount() > 3)
+                    grid.DeleteRowsByKeys({QString::number(key)});
+                break;
+            }
+        }
+        TMyStringGrid whole;
+        setUp(whole);
+        qint64 seconds = 0;
+        for (int row = 1; row < grid.RowCount(); ++row) {
+            whole.AddTitle(grid.GetSummary(row));
+            seconds += std::max(grid.rowRec(row)->seconds, 0);
+        }
+        grid.AutoSizeColumns();
+        grid.SortByColumn(column);
+        whole.AutoSizeColumns();
+        whole.SortByColumn(column);
+        ASSERT_EQ(keysInOrder(grid), keysInOrder(whole)) << "round " << round;
+        for (int c = 0; c < grid.ColCount(); ++c)
+            ASSERT_EQ(grid.ColWidths(c), whole.ColWidths(c))
+                << "round " << round << " column " << c;
+        ASSERT_EQ(grid.TotalSeconds(), seconds) << "round " << round;
+        expectIndexConsistent(grid);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, EditedSortTable, ::testing::Range(0, 6));
 
 TEST_F(GridFixture, SortLeavesGridsThatCannotSortUntouched)
 {
@@ -533,6 +628,25 @@ TEST(GridColumns, WidthsFitCaptionsAndTexts)
     grid.SetColumnCentred(1, true);
     EXPECT_TRUE(grid.isColumnCentred(1));
     EXPECT_FALSE(grid.isColumnCentred(0));
+}
+
+TEST(GridColumns, FitCoversRowsThatASortMovedBeforeTheyWereMeasured)
+{
+    TMyStringGrid grid;
+    grid.SetColumns(kSixColumns);
+    grid.setSortable(true);
+    for (int key = 1; key <= 5; ++key)
+        grid.AddTitle(title(key, QString("m%1").arg(key)));
+    grid.AutoSizeColumns();
+    grid.SortByColumn(2);
+    const int narrow = grid.ColWidths(2);
+    // Added unmeasured, then sorted to the top by the next interactive add.
+    grid.AddTitle(title(6, "a" + QString(30, 'w')));
+    grid.AddTitleSorted(title(7, "z"), Resort::Yes);
+    ASSERT_EQ(grid.FindRowByKey(6), 1);
+    grid.AutoSizeColumns();
+    EXPECT_EQ(grid.ColWidths(2), 31 * 7 + 6);
+    EXPECT_GT(grid.ColWidths(2), narrow);
 }
 
 } // namespace
