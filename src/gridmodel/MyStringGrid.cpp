@@ -221,14 +221,20 @@ QString TMyStringGrid::dateText(double obtained) const
     // next day's).
     const QDate date = daycount::toDate(obtained);
     if (!date.isValid())
-        return QStringLiteral("?");
+        return dayText(date);
     const qint64 day = date.toJulianDay();
     auto it = m_dateTexts.constFind(day);
     if (it != m_dateTexts.constEnd())
         return *it;
-    const QString text = QLocale::system().toString(date, QLocale::ShortFormat);
+    const QString text = dayText(date);
     m_dateTexts.insert(day, text);
     return text;
+}
+
+QString TMyStringGrid::dayText(QDate date)
+{
+    return date.isValid() ? QLocale::system().toString(date, QLocale::ShortFormat)
+                          : QStringLiteral("?");
 }
 
 void TMyStringGrid::setCells(int column, int row, const QString &text)
@@ -528,22 +534,42 @@ void TMyStringGrid::fitColumns(std::size_t firstIndex)
         static constexpr TShortRec::Text kTexts[] = {TShortRec::Category, TShortRec::Artist,
                                                      TShortRec::Title, TShortRec::DurationText,
                                                      TShortRec::Origin};
-        const std::optional<int> estimate = field <= 4 ? asciiEstimate(rec->bytes(kTexts[field]))
-                                                       : asciiEstimate(dateText(rec->obtained));
+        const std::optional<int> estimate =
+            field <= 4 ? asciiEstimate(rec->bytes(kTexts[field])) : std::nullopt;
         return estimate ? *estimate : estimateWidth(cellText(r, column));
     };
     // One pass over the rows for every column: a big grid's rows are read once, not per column.
     const auto columns = static_cast<std::size_t>(ColCount());
     std::vector<std::vector<std::pair<int, int>>> columnCandidates(columns); // estimate, row
     std::vector<int> widestEstimates(columns, 0);
+    const auto addCandidate = [&](std::size_t column, int estimate, std::size_t index) {
+        int &widestEstimate = widestEstimates[column];
+        widestEstimate = std::max(widestEstimate, estimate);
+        if (estimate >= widestEstimate - std::max(widestEstimate / 10, 8))
+            columnCandidates[column].emplace_back(estimate, static_cast<int>(index));
+    };
+    // Titles share days: each day's text is made and estimated once, for the first of its rows.
+    const std::size_t dateColumn = ColCount() == 6 ? 5 : ColCount() == 5 ? 4 : columns;
+    constexpr qint64 kNoDay = std::numeric_limits<qint64>::min();
+    std::vector<std::pair<qint64, std::size_t>> days; // Julian day, row
     for (std::size_t i = firstIndex; i < m_rows.size(); ++i) {
         for (std::size_t c = 0; c < columns; ++c) {
-            const int estimate = estimateCell(m_rows[i], static_cast<int>(c));
-            int &widestEstimate = widestEstimates[c];
-            widestEstimate = std::max(widestEstimate, estimate);
-            if (estimate >= widestEstimate - std::max(widestEstimate / 10, 8))
-                columnCandidates[c].emplace_back(estimate, static_cast<int>(i));
+            if (const TShortRec *rec = m_rows[i].rec.get(); rec && c == dateColumn) {
+                const QDate date = daycount::toDate(rec->obtained);
+                days.emplace_back(date.isValid() ? date.toJulianDay() : kNoDay, i);
+                continue;
+            }
+            addCandidate(c, estimateCell(m_rows[i], static_cast<int>(c)), i);
         }
+    }
+    std::sort(days.begin(), days.end());
+    for (std::size_t d = 0; d < days.size(); ++d) {
+        if (d > 0 && days[d].first == days[d - 1].first)
+            continue;
+        const qint64 day = days[d].first;
+        const QString text = dayText(day == kNoDay ? QDate() : QDate::fromJulianDay(day));
+        const std::optional<int> estimate = m_measure ? asciiEstimate(text) : std::nullopt;
+        addCandidate(dateColumn, estimate ? *estimate : estimateWidth(text), days[d].second);
     }
     for (int c = 0; c < ColCount(); ++c) {
         auto &candidates = columnCandidates[static_cast<std::size_t>(c)];

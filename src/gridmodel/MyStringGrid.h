@@ -5,6 +5,7 @@
 #include "store/Records.h"
 
 #include <QAbstractTableModel>
+#include <QDate>
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
@@ -199,6 +200,8 @@ private:
     QString cellText(const GridRow &r, int column) const;
     QString categoryText(const TShortRec &rec) const;
     QString dateText(double obtained) const;
+    // The short date of the system's locale, "?" for no date.
+    static QString dayText(QDate date);
     int estimateWidth(const QString &text) const;
 
     void indexRec(TShortRec *rec, int row);

@@ -3,8 +3,11 @@
 #include "store/ShortString.h"
 
 #include <QAbstractItemModelTester>
+#include <QLocale>
 #include <QSignalSpy>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 
 namespace {
@@ -647,6 +650,33 @@ TEST(GridColumns, FitCoversRowsThatASortMovedBeforeTheyWereMeasured)
     grid.AutoSizeColumns();
     EXPECT_EQ(grid.ColWidths(2), 31 * 7 + 6);
     EXPECT_GT(grid.ColWidths(2), narrow);
+}
+
+TEST(GridColumns, DateColumnFitsTheWidestDateOfManyTitlesSharingDays)
+{
+    const auto measure = [](const QString &text) {
+        int width = 0;
+        for (QChar c : text)
+            width += 4 + c.unicode() % 7;
+        return width;
+    };
+    TMyStringGrid grid;
+    grid.setTextWidthFunction(measure);
+    // Short captions: the dates decide the width.
+    grid.SetColumns({"C", "A", "T", "D", "O", "D"});
+    int widest = measure("D");
+    for (int key = 1; key <= 400; ++key) {
+        // 200 days, two titles each at different times of day; one title has no date.
+        const double obtained =
+            key == 7 ? std::numeric_limits<double>::quiet_NaN() : 45000 + key % 200 + key * 0.001;
+        grid.AddTitle(title(key, "t", 60, "L", "F", "Cat", "/o", obtained));
+        const QDate date = QDate(1899, 12, 30).addDays(qint64(std::floor(obtained)));
+        widest = std::max(
+            widest,
+            measure(key == 7 ? "?" : QLocale::system().toString(date, QLocale::ShortFormat)));
+    }
+    grid.AutoSizeColumns();
+    EXPECT_EQ(grid.ColWidths(5), widest + 6);
 }
 
 } // namespace
