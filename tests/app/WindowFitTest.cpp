@@ -1,5 +1,5 @@
+#include "ComposedWindowTest.h"
 #include "DialogAnswer.h"
-#include "OwnProgramFolderTest.h"
 #include "ProgramSettings.h"
 #include "app/KeyboardShortcuts.h"
 #include "app/LibraryTabs.h"
@@ -51,36 +51,16 @@ QByteArray shortTitleFile()
 
 // The main window as the program composes it (library, library window, playback and the
 // keys), on a program folder of its own, placed and sized by the settings it starts with.
-class WindowFitTest : public OwnProgramFolderTest
+class WindowFitTest : public ComposedWindowTest
 {
 protected:
-    void TearDown() override
-    {
-        if (m_frame) {
-            m_frame->close();
-            m_keys.reset();
-            m_playback.reset();
-            m_window.reset();
-            m_library.reset();
-            m_frame.reset();
-        }
-        OwnProgramFolderTest::TearDown();
-    }
-
-    QString folder() const { return m_program.path() + "/"; }
     QRect screenArea() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
     void start(const QByteArray &format)
     {
         ASSERT_TRUE(writeUnattendedSettings(folder(), format));
-        m_frame = std::make_unique<TMasterFrm>(MasterOptions{{folder(), true}, {}, {}});
-        m_library = std::make_unique<MasterLibrary>(*m_frame);
-        m_window = std::make_unique<LibraryWindow>(*m_frame, *m_library);
-        m_playback = std::make_unique<MasterPlayback>(*m_frame, *m_library);
-        m_keys = std::make_unique<KeyboardShortcuts>(*m_frame, *m_window);
-        QSignalSpy done(m_frame.get(), &TMasterFrm::startupFinished);
-        m_frame->show();
-        ASSERT_TRUE(done.wait(5000));
+        compose(WindowPart::LibraryWindow | WindowPart::Playback | WindowPart::Keys);
+        ASSERT_NO_FATAL_FAILURE(showAndWait());
         if (TSplashFrm *splash = m_frame->splash())
             splash->close();
         m_frame->activateWindow();
@@ -88,12 +68,7 @@ protected:
     }
     void restart(const QByteArray &format)
     {
-        m_frame->close();
-        m_keys.reset();
-        m_playback.reset();
-        m_window.reset();
-        m_library.reset();
-        m_frame.reset();
+        endProgram();
         start(format);
     }
 
@@ -115,12 +90,6 @@ protected:
 
     LibraryTabs &tabs() { return m_window->tabs(); }
     TMyStringGrid &summary() { return m_library->categories().summaryGrid(); }
-
-    std::unique_ptr<TMasterFrm> m_frame;
-    std::unique_ptr<MasterLibrary> m_library;
-    std::unique_ptr<LibraryWindow> m_window;
-    std::unique_ptr<MasterPlayback> m_playback;
-    std::unique_ptr<KeyboardShortcuts> m_keys;
 };
 
 const QByteArray kDefaultFormat = "[Format]\r\nTop=20\r\nLeft=20\r\nWidth=585\r\nHeight=400\r\n";
