@@ -322,6 +322,8 @@ void LibraryTabs::addAlbumPage(int key, const QString &tabCaption, const QString
 {
     Page page = makePage(key, caption, grid, kGridHint);
     page.sheet->setObjectName(QStringLiteral("AlbumSheet%1").arg(key));
+    // The album panel is narrow: its grids fit it rather than scroll sideways.
+    page.view->setColumnFit(TMyStringGridView::ColumnFit::View);
     const int tab = Albums->addPage(page.sheet, tabCaption, QString());
     Albums->setTabVisible(tab, m_albumTabsShown);
     const int row = AllAlbLV->addItem(key, name);

@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -171,6 +173,11 @@ void TMyStringGridView::applyColumnWidths()
     if (!m_grid)
         return;
     m_syncing = true;
+    if (m_columnFit == ColumnFit::View && m_grid->ColCount() > 1) {
+        fitColumnsToView();
+        m_syncing = false;
+        return;
+    }
     int used = 0;
     for (int c = 0; c < m_grid->ColCount(); ++c) {
         m_header->resizeSection(c, m_grid->ColWidths(c) + gridLineWidth());
@@ -182,6 +189,45 @@ void TMyStringGridView::applyColumnWidths()
     if (last >= 0 && used < viewport()->width())
         m_header->resizeSection(last, m_header->sectionSize(last) + viewport()->width() - used);
     m_syncing = false;
+}
+
+// The last column keeps its content width, and its caption shows whole even where the grid
+// measured it without the view's font. The other columns get what they need, the narrowest
+// first; when the room runs short the rest is split evenly, so that one long text does not
+// leave the other columns nothing but dots. Room left over widens the column beside the kept
+// one.
+void TMyStringGridView::fitColumnsToView()
+{
+    const int lines = gridLineWidth();
+    const int last = m_grid->ColCount() - 1;
+    const QString caption = m_grid->headerData(last, Qt::Horizontal).toString();
+    const int captionWidth = m_header->fontMetrics().horizontalAdvance(caption) + gridcell::kMargin;
+    const int kept = std::max(m_grid->ColWidths(last), captionWidth) + lines;
+    m_header->resizeSection(last, kept);
+
+    std::vector<int> order(static_cast<std::size_t>(last));
+    std::iota(order.begin(), order.end(), 0);
+    std::ranges::stable_sort(order, {}, [this](int c) { return m_grid->ColWidths(c); });
+    std::vector<int> sizes(order.size());
+    int room = std::max(viewport()->width() - kept, 0);
+    int shares = last;
+    for (int c : order) {
+        const int size = std::min(m_grid->ColWidths(c) + lines, room / shares);
+        sizes[static_cast<std::size_t>(c)] = size;
+        room -= size;
+        --shares;
+    }
+    sizes.back() += room;
+    for (int c = 0; c < last; ++c)
+        m_header->resizeSection(c, sizes[static_cast<std::size_t>(c)]);
+}
+
+void TMyStringGridView::setColumnFit(ColumnFit fit)
+{
+    m_columnFit = fit;
+    m_header->setSectionResizeMode(fit == ColumnFit::View ? QHeaderView::Fixed
+                                                          : QHeaderView::Interactive);
+    applyColumnWidths();
 }
 
 // A column's width is that of its cells; the grid line beside them comes on top, as the

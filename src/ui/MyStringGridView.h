@@ -27,6 +27,14 @@ class TMyStringGridView : public QTableView
     Q_OBJECT
 
 public:
+    // How the columns take the view's width. Content: each its content width (the grid's
+    // ColWidths), the last one also taking any blank band at the right. View: exactly the
+    // view's width, the last column keeping its content width (a short figure such as a
+    // duration) and the others sharing the rest, texts cut short with dots where it is too
+    // little; the view's width decides, so such columns are not resized by hand. The grid's
+    // widths stay its content widths either way.
+    enum class ColumnFit { Content, View };
+
     // What Enter does besides being forwarded as a key press: nothing, or ask to play the
     // marked titles (the all-titles grid).
     enum class EnterKey { Forward, Play };
@@ -49,6 +57,9 @@ public:
     const QString &emptyText() const { return m_emptyText; }
     // Whether the empty text shows now.
     bool showsEmptyText() const;
+
+    void setColumnFit(ColumnFit fit);
+    ColumnFit columnFit() const { return m_columnFit; }
 
     void setEnterKey(EnterKey key) { m_enterKey = key; }
     EnterKey enterKey() const { return m_enterKey; }
@@ -111,12 +122,14 @@ private:
     void syncCurrentRow();
     void syncTopRow();
     void applyColumnWidths();
+    void fitColumnsToView();
     int gridLineWidth() const;
     void updateVisibleRows();
 
     QPointer<TMyStringGrid> m_grid;
     TGridHeaderView *m_header = nullptr;
     EnterKey m_enterKey = EnterKey::Forward;
+    ColumnFit m_columnFit = ColumnFit::Content;
     QString m_emptyText;
 
     // Transient mouse state.

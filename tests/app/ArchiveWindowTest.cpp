@@ -1,5 +1,5 @@
+#include "ComposedWindowTest.h"
 #include "DialogAnswer.h"
-#include "OwnProgramFolderTest.h"
 #include "acquisition/ImportTestSupport.h"
 #include "app/LibraryDrag.h"
 #include "app/LibraryWindow.h"
@@ -89,22 +89,17 @@ QStringList memberNames(const QString &archive)
 
 // The main window with its library, library window, import and archive commands on a program
 // folder of its own, started, with three titles: "One", "Two" and another "One".
-class ArchiveWindowTest : public OwnProgramFolderTest
+class ArchiveWindowTest : public ComposedWindowTest
 {
 protected:
     void SetUp() override
     {
-        OwnProgramFolderTest::SetUp();
-        m_master = std::make_unique<TMasterFrm>(MasterOptions{{programFolder(), true}, {}, {}});
-        m_master->Remindtoscan1->setChecked(false);
-        m_library = std::make_unique<MasterLibrary>(*m_master);
-        m_libraryWindow = std::make_unique<LibraryWindow>(*m_master, *m_library);
-        m_acquisition = std::make_unique<MasterAcquisition>(*m_master, *m_library);
-        m_archives = std::make_unique<MasterArchives>(*m_master, *m_library, *m_libraryWindow);
+        ComposedWindowTest::SetUp();
+        m_shutdown = Shutdown::Forced;
+        compose(WindowPart::LibraryWindow | WindowPart::Acquisition | WindowPart::Archives);
+        m_frame->Remindtoscan1->setChecked(false);
         m_archives->setDialogRunner([this](QFileDialog &d) { return m_dialogs.run(d); });
-        QSignalSpy done(m_master.get(), &TMasterFrm::startupFinished);
-        m_master->show();
-        ASSERT_TRUE(done.wait(5000));
+        ASSERT_NO_FATAL_FAILURE(showAndWait());
         QDir().mkpath(out());
         for (const char *title : {"One", "Two", "One"}) {
             const QString path = m_files.path() + "/" + title + QString::number(++m_added) + ".mid";
@@ -116,31 +111,12 @@ protected:
         }
         m_library->categories().finishAllGrids();
     }
-    void TearDown() override
-    {
-        if (m_master)
-            m_master->forceClose();
-        QTest::qWait(50);
-        m_archives.reset();
-        m_acquisition.reset();
-        m_libraryWindow.reset();
-        m_library.reset();
-        m_master.reset();
-        OwnProgramFolderTest::TearDown();
-    }
-
-    QString programFolder() const { return m_program.path() + "/"; }
     QString out() const { return m_files.path() + "/out/"; }
-    QString trash() const { return m_master->workFolders().tempTrash; }
+    QString trash() const { return m_frame->workFolders().tempTrash; }
 
     QTemporaryDir m_files;
     FileDialogScript m_dialogs;
     int m_added = 0;
-    std::unique_ptr<TMasterFrm> m_master;
-    std::unique_ptr<MasterLibrary> m_library;
-    std::unique_ptr<LibraryWindow> m_libraryWindow;
-    std::unique_ptr<MasterAcquisition> m_acquisition;
-    std::unique_ptr<MasterArchives> m_archives;
 };
 
 } // namespace
@@ -154,14 +130,14 @@ TEST_F(ArchiveWindowTest, AllCategoriesAreArchivedThroughTheCreateArchiveWindow)
             seen << QString("%1 %2 tabs:%3 menus:%4")
                         .arg(form.isVisible())
                         .arg(v)
-                        .arg(m_libraryWindow->tabs().Categories->isVisible())
-                        .arg(m_master->menuBar()->isEnabled());
+                        .arg(m_window->tabs().Categories->isVisible())
+                        .arg(m_frame->menuBar()->isEnabled());
     });
     const QString cwd = QDir::currentPath();
     m_dialogs.answers = {{out() + "library", {}}, {out() + "library.zip", {}}};
     {
         DialogAnswer result(TMessageDialog::Ok);
-        m_libraryWindow->menus().Allcategories4->trigger();
+        m_window->menus().Allcategories4->trigger();
         EXPECT_EQ(result.text(), "Archiving successfully completed!");
         EXPECT_EQ(result.type(), TMessageDialog::Type::Information);
     }
@@ -174,8 +150,8 @@ TEST_F(ArchiveWindowTest, AllCategoriesAreArchivedThroughTheCreateArchiveWindow)
     EXPECT_EQ(form.GroupBox2->title(), " Archiving 3 files ");
     EXPECT_EQ(form.EPB2->value(), 100);
     EXPECT_FALSE(form.isVisible());
-    EXPECT_TRUE(m_libraryWindow->tabs().Categories->isVisible());
-    EXPECT_TRUE(m_master->menuBar()->isEnabled());
+    EXPECT_TRUE(m_window->tabs().Categories->isVisible());
+    EXPECT_TRUE(m_frame->menuBar()->isEnabled());
     EXPECT_EQ(QDir::currentPath(), cwd);
     // In the order the all-titles grid shows them.
     EXPECT_EQ(memberNames(out() + "library.zip"),
@@ -185,7 +161,7 @@ TEST_F(ArchiveWindowTest, AllCategoriesAreArchivedThroughTheCreateArchiveWindow)
 
     // The same titles into the same archive: nothing new, three duplicates.
     DialogAnswer second(TMessageDialog::Ok);
-    m_libraryWindow->menus().Allcategories4->trigger();
+    m_window->menus().Allcategories4->trigger();
     EXPECT_EQ(second.text(),
               "Archiving successfully completed!\r\n\r\n   3 duplicates were ignored");
 }
@@ -227,7 +203,7 @@ TEST_F(ArchiveWindowTest, TitlesDroppedOnTheButtonsAreArchivedOrSaved)
     ASSERT_TRUE(archive && exportTitle);
     EXPECT_EQ(archive->toolTip(), "Archive");
     EXPECT_EQ(archive->statusTip(), "Archive music in a single compressed file");
-    EXPECT_EQ(archive->parentWidget(), m_master->CommandPanel);
+    EXPECT_EQ(archive->parentWidget(), m_frame->CommandPanel);
 
     EXPECT_FALSE(dropKeys(archive, "1\n2", false)) << "not from a title grid";
     m_dialogs.answers = {{out() + "dropped", {}}};
@@ -255,7 +231,7 @@ TEST_F(ArchiveWindowTest, TitlesDroppedOnTheButtonsAreArchivedOrSaved)
 
     // Saving everything asks first; Cancel saves nothing.
     DialogAnswer sure(TMessageDialog::Cancel);
-    m_libraryWindow->menus().Allcategories2->trigger();
+    m_window->menus().Allcategories2->trigger();
     EXPECT_EQ(sure.text(), "Are you sure you want to save 3 title(s) to disk?");
     EXPECT_EQ(sure.buttons(), TMessageDialog::Yes | TMessageDialog::Cancel);
     EXPECT_EQ(m_dialogs.titles.size(), 2);

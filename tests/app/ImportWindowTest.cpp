@@ -1,5 +1,5 @@
+#include "ComposedWindowTest.h"
 #include "DialogAnswer.h"
-#include "OwnProgramFolderTest.h"
 #include "acquisition/ImportTestSupport.h"
 #include "app/AppConstants.h"
 #include "app/LibraryWindow.h"
@@ -31,33 +31,22 @@ namespace {
 
 // The main window with its library and import pipeline on a program folder and a bus of its
 // own, started and ready.
-class ImportWindowTest : public OwnProgramFolderTest
+class ImportWindowTest : public ComposedWindowTest
 {
 protected:
-    void TearDown() override
+    void SetUp() override
     {
-        if (m_master)
-            m_master->forceClose();
-        QTest::qWait(50);
-        m_acquisition.reset();
-        m_library.reset();
-        m_master.reset();
-        OwnProgramFolderTest::TearDown();
+        ComposedWindowTest::SetUp();
+        m_shutdown = Shutdown::Forced;
     }
 
     void start(MasterSeams seams = {})
     {
-        m_master = std::make_unique<TMasterFrm>(
-            MasterOptions{{programFolder(), true}, {}, std::move(seams)});
-        m_master->Remindtoscan1->setChecked(false);
-        m_library = std::make_unique<MasterLibrary>(*m_master);
-        m_acquisition = std::make_unique<MasterAcquisition>(*m_master, *m_library);
-        QSignalSpy done(m_master.get(), &TMasterFrm::startupFinished);
-        m_master->show();
-        ASSERT_TRUE(done.wait(5000));
+        compose(WindowPart::Acquisition, {}, std::move(seams));
+        m_frame->Remindtoscan1->setChecked(false);
+        showAndWait();
     }
 
-    QString programFolder() const { return m_program.path() + "/"; }
     QString file(const QString &relative, const QByteArray &bytes) const
     {
         const QString path = m_files.path() + "/" + relative;
@@ -80,9 +69,6 @@ protected:
     }
 
     QTemporaryDir m_files;
-    std::unique_ptr<TMasterFrm> m_master;
-    std::unique_ptr<MasterLibrary> m_library;
-    std::unique_ptr<MasterAcquisition> m_acquisition;
 };
 
 // Delivers a drag of these files and its drop to the widget, as a file manager's would arrive.
@@ -111,9 +97,9 @@ TEST_F(ImportWindowTest, DroppedFilesAreImportedInDropOrder)
     const QString a = file("drop/Zebra_Song.mid", smallSmf());
     const QString b = file("drop/alpha.tune.rmi", riffMidi());
     // Dropped on a child control, the drop reaches the main window.
-    ASSERT_TRUE(dropOn(m_master->CatPanel, {a, b}));
+    ASSERT_TRUE(dropOn(m_frame->CatPanel, {a, b}));
     QTRY_COMPARE(titles().size(), 2);
-    QTRY_COMPARE(m_master->statusText(0), QString("Done"));
+    QTRY_COMPARE(m_frame->statusText(0), QString("Done"));
     const QList<TitleRec> t = titles();
     EXPECT_EQ(t[0].title, "Zebra Song");
     EXPECT_EQ(t[0].origin, a);
@@ -123,8 +109,8 @@ TEST_F(ImportWindowTest, DroppedFilesAreImportedInDropOrder)
         EXPECT_EQ(r.categoryName, "Windows default");
         EXPECT_EQ(r.artist, "Unknown");
     }
-    EXPECT_FALSE(m_master->progressBar()->isVisible());
-    EXPECT_TRUE(m_master->menuBar()->isEnabled());
+    EXPECT_FALSE(m_frame->progressBar()->isVisible());
+    EXPECT_TRUE(m_frame->menuBar()->isEnabled());
     // The grids show what was added.
     EXPECT_EQ(m_library->categories().summaryGrid().rowCount(), 2);
 }
@@ -134,14 +120,14 @@ TEST_F(ImportWindowTest, DropsGoToTheActiveCategoryTab)
     MasterSeams seams;
     seams.activeCategoryCaption = [] { return QString("  Jazz "); };
     start(std::move(seams));
-    ASSERT_TRUE(dropOn(m_master.get(), {file("x.mid", smallSmf())}));
+    ASSERT_TRUE(dropOn(m_frame.get(), {file("x.mid", smallSmf())}));
     QTRY_COMPARE(titles().size(), 1);
     EXPECT_EQ(titles()[0].categoryName, "Jazz");
     // Links that are not local files are not taken.
     QMimeData web;
     web.setUrls({QUrl("http://example.org/tune.mid")});
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(m_master.get(), &enter);
+    QApplication::sendEvent(m_frame.get(), &enter);
     EXPECT_FALSE(enter.isAccepted());
 }
 
@@ -149,16 +135,16 @@ TEST_F(ImportWindowTest, CommandsFindOrImportTheirFile)
 {
     start();
     const QString a = file("cmd/a.mid", smallSmf());
-    m_master->handleCommand("Z" + a, 1);
+    m_frame->handleCommand("Z" + a, 1);
     ASSERT_EQ(titles().size(), 1);
     EXPECT_EQ(titles()[0].categoryName, "Windows default");
     EXPECT_EQ(titles()[0].artist, "Unknown");
     EXPECT_EQ(titles()[0].title, "a");
     // The same path again is found by its origin and not added.
-    m_master->handleCommand("Z" + a, 1);
-    m_master->handleCommand("P" + a, 1);
+    m_frame->handleCommand("Z" + a, 1);
+    m_frame->handleCommand("P" + a, 1);
     EXPECT_EQ(titles().size(), 1);
-    m_master->handleCommand("M" + file("cmd/b.mid", smallSmf()), 1);
+    m_frame->handleCommand("M" + file("cmd/b.mid", smallSmf()), 1);
     ASSERT_EQ(titles().size(), 2);
     EXPECT_EQ(titles()[1].categoryName, "Email default");
 
@@ -170,9 +156,9 @@ TEST_F(ImportWindowTest, CommandsFindOrImportTheirFile)
         received << m.name;
         return 0;
     });
-    m_master->handleCommand("NV" + file("np/page.mid", "<html>") + "[http://x.org/a/page.mid", 1);
+    m_frame->handleCommand("NV" + file("np/page.mid", "<html>") + "[http://x.org/a/page.mid", 1);
     QTRY_COMPARE(received, QStringList{App::kShowBadFileBitmap});
-    m_master->handleCommand("NV" + file("np/good.mid", smallSmf()) + "[http://x.org/a/Good.mid", 1);
+    m_frame->handleCommand("NV" + file("np/good.mid", smallSmf()) + "[http://x.org/a/Good.mid", 1);
     ASSERT_EQ(titles().size(), 3);
     EXPECT_EQ(titles()[2].categoryName, "Netscape default");
     EXPECT_EQ(titles()[2].title, "Good");
@@ -289,7 +275,7 @@ TEST_F(ImportWindowTest, ACommandWithAnArchiveWhoseMembersAllGoInActsOnIt)
     const QString archive = m_files.path() + "/two.zip";
     ASSERT_EQ(runPeer("zip", {"-q", "-9", archive, "a.mid", "b.mid"}, QFileInfo(a).path()).exitCode,
               0);
-    m_master->handleCommand("M" + archive, 1);
+    m_frame->handleCommand("M" + archive, 1);
     ASSERT_EQ(titles().size(), 2);
     EXPECT_EQ(mailed, QList<qint32>{titles()[1].titleKey});
 }
@@ -304,14 +290,10 @@ TEST_F(ImportWindowTest, TotalsMatchTheRowsAfterAHandedOverArchive)
                   .exitCode,
               0);
     // Handed over on the command line at start, with the library window showing the totals.
-    m_master = std::make_unique<TMasterFrm>(MasterOptions{{programFolder(), true}, {archive}, {}});
-    m_master->Remindtoscan1->setChecked(false);
-    m_library = std::make_unique<MasterLibrary>(*m_master);
-    LibraryWindow window(*m_master, *m_library);
-    m_acquisition = std::make_unique<MasterAcquisition>(*m_master, *m_library);
-    QSignalSpy done(m_master.get(), &TMasterFrm::startupFinished);
-    m_master->show();
-    ASSERT_TRUE(done.wait(5000));
+    compose(WindowPart::LibraryWindow | WindowPart::Acquisition, {archive});
+    m_frame->Remindtoscan1->setChecked(false);
+    ASSERT_NO_FATAL_FAILURE(showAndWait());
+    LibraryWindow &window = *m_window;
     QTRY_COMPARE(titles().size(), 3);
     QApplication::processEvents();
     TCatList &categories = m_library->categories();
@@ -322,10 +304,10 @@ TEST_F(ImportWindowTest, TotalsMatchTheRowsAfterAHandedOverArchive)
 
     // A second hand-over while running, to play the title.
     const QString d = file("more/d.mid", smallSmf());
-    m_master->handleCommand("P" + d, 1);
+    m_frame->handleCommand("P" + d, 1);
     EXPECT_EQ(window.tabs().AllCatPT->text(), "4 titles  ---  0:08");
     EXPECT_EQ(window.tabs().categoryStripText(key), "4 titles  ---  0:08");
     // The window closes while the library window still listens.
-    m_master->forceClose();
+    m_frame->forceClose();
     QTest::qWait(50);
 }

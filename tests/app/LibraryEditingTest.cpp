@@ -1,5 +1,5 @@
 #include "app/LibraryEditing.h"
-#include "OwnProgramFolderTest.h"
+#include "ComposedWindowTest.h"
 #include "app/CommandRow.h"
 #include "app/LibraryDrag.h"
 #include "app/LibraryWindow.h"
@@ -137,12 +137,12 @@ private:
     QPointer<QWidget> m_handled;
 };
 
-class LibraryEditingTest : public OwnProgramFolderTest
+class LibraryEditingTest : public ComposedWindowTest
 {
 protected:
     void SetUp() override
     {
-        OwnProgramFolderTest::SetUp();
+        ComposedWindowTest::SetUp();
         if (HasFatalFailure())
             return;
         QFile ini(folder() + "Tunevarium.ini");
@@ -152,43 +152,12 @@ protected:
                   "SoundFont=/usr/share/sounds/sf2/TimGM6mb.sf2\n[Format]\nTop=20\nLeft=20\n"
                   "Width=900\nHeight=560\nAlbPanelWidth=260\n");
     }
-    void TearDown() override
-    {
-        closeProgram();
-        OwnProgramFolderTest::TearDown();
-    }
-
-    QString folder() const { return m_program.path() + "/"; }
 
     void startProgram()
     {
-        m_frame = std::make_unique<TMasterFrm>(MasterOptions{{folder(), true}, {}, {}});
-        m_library = std::make_unique<MasterLibrary>(*m_frame);
-        m_window = std::make_unique<LibraryWindow>(*m_frame, *m_library);
-        m_playback = std::make_unique<MasterPlayback>(*m_frame, *m_library);
-        m_editing = std::make_unique<LibraryEditing>(*m_frame, *m_library, *m_window);
-        QSignalSpy done(m_frame.get(), &TMasterFrm::startupFinished);
-        m_frame->show();
-        ASSERT_TRUE(done.wait(5000));
-        if (TSplashFrm *splash = m_frame->splash())
-            splash->close();
-        QApplication::processEvents();
-    }
-    void closeProgram()
-    {
-        if (!m_frame)
-            return;
-        m_frame->close();
-        dropProgram();
-    }
-    // The program ends without its shutdown, as a crash would: only what was written stays.
-    void dropProgram()
-    {
-        m_editing.reset();
-        m_playback.reset();
-        m_window.reset();
-        m_library.reset();
-        m_frame.reset();
+        compose(WindowPart::LibraryWindow | WindowPart::Playback | WindowPart::Editing);
+        ASSERT_NO_FATAL_FAILURE(showAndWait());
+        closeSplash();
     }
 
     int addTitle(const QString &title, const QString &category, const QString &first,
@@ -336,11 +305,6 @@ protected:
         return std::unique_ptr<QMimeData>(librarydrag::tabMime(kind, key));
     }
 
-    std::unique_ptr<TMasterFrm> m_frame;
-    std::unique_ptr<MasterLibrary> m_library;
-    std::unique_ptr<LibraryWindow> m_window;
-    std::unique_ptr<MasterPlayback> m_playback;
-    std::unique_ptr<LibraryEditing> m_editing;
     QList<int> m_rock, m_jazz;
     int m_evening = 0;
     int m_road = 0;

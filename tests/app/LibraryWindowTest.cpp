@@ -1,5 +1,5 @@
 #include "app/LibraryWindow.h"
-#include "OwnProgramFolderTest.h"
+#include "ComposedWindowTest.h"
 #include "ProgramSettings.h"
 #include "app/MasterFrm.h"
 #include "app/MasterLibrary.h"
@@ -60,53 +60,31 @@ enum class WithPlayback { No, Yes };
 
 // A main window with its library and library window on a program folder of its own, started
 // as the program starts, and closed (saving everything) as the program closes.
-class LibraryWindowTest : public OwnProgramFolderTest
+class LibraryWindowTest : public ComposedWindowTest
 {
 protected:
     void SetUp() override
     {
-        OwnProgramFolderTest::SetUp();
+        ComposedWindowTest::SetUp();
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(writeUnattendedSettings(folder(), "[Format]\r\nTop=20\r\nLeft=20\r\n"
                                                       "Width=900\r\nHeight=560\r\n"
                                                       "AlbPanelWidth=260\r\n"));
     }
-    void TearDown() override
-    {
-        closeProgram();
-        OwnProgramFolderTest::TearDown();
-    }
-
-    QString folder() const { return m_program.path() + "/"; }
 
     void startProgram(MasterSeams seams = {}, WithPlayback playback = WithPlayback::No)
     {
-        m_frame = std::make_unique<TMasterFrm>(MasterOptions{{folder(), true}, {}, seams});
-        m_library = std::make_unique<MasterLibrary>(*m_frame);
-        m_window = std::make_unique<LibraryWindow>(*m_frame, *m_library);
+        WindowParts parts = WindowPart::LibraryWindow;
         if (playback == WithPlayback::Yes)
-            m_playback = std::make_unique<MasterPlayback>(*m_frame, *m_library);
-        QSignalSpy done(m_frame.get(), &TMasterFrm::startupFinished);
-        m_frame->show();
-        ASSERT_TRUE(done.wait(5000));
-        if (TSplashFrm *splash = m_frame->splash())
-            splash->close();
-        QApplication::processEvents();
-    }
-    void closeProgram()
-    {
-        if (!m_frame)
-            return;
-        m_frame->close();
-        m_playback.reset();
-        m_window.reset();
-        m_library.reset();
-        m_frame.reset();
+            parts |= WindowPart::Playback;
+        compose(parts, {}, std::move(seams));
+        ASSERT_NO_FATAL_FAILURE(showAndWait());
+        closeSplash();
     }
     void restartProgram(MasterSeams seams = {})
     {
-        closeProgram();
+        endProgram();
         startProgram(std::move(seams));
     }
 
@@ -223,10 +201,6 @@ protected:
         QApplication::sendEvent(w, &e);
     }
 
-    std::unique_ptr<TMasterFrm> m_frame;
-    std::unique_ptr<MasterLibrary> m_library;
-    std::unique_ptr<LibraryWindow> m_window;
-    std::unique_ptr<MasterPlayback> m_playback;
     QList<int> m_rock, m_jazz, m_folk;
 };
 

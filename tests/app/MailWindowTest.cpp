@@ -1,5 +1,5 @@
+#include "ComposedWindowTest.h"
 #include "DialogAnswer.h"
-#include "OwnProgramFolderTest.h"
 #include "acquisition/ImportTestSupport.h"
 #include "app/CommandRow.h"
 #include "app/LibraryDrag.h"
@@ -38,23 +38,17 @@ namespace {
 
 // The main window with its library, library window, import, mail and editing commands on a
 // program folder of its own, started, with three titles: "One", "Two" and another "One".
-class MailWindowTest : public OwnProgramFolderTest
+class MailWindowTest : public ComposedWindowTest
 {
 protected:
     void SetUp() override
     {
-        OwnProgramFolderTest::SetUp();
-        m_master =
-            std::make_unique<TMasterFrm>(MasterOptions{{m_program.path() + "/", true}, {}, {}});
-        m_master->Remindtoscan1->setChecked(false);
-        m_library = std::make_unique<MasterLibrary>(*m_master);
-        m_libraryWindow = std::make_unique<LibraryWindow>(*m_master, *m_library);
-        m_acquisition = std::make_unique<MasterAcquisition>(*m_master, *m_library);
-        m_mail = std::make_unique<MasterMail>(*m_master, *m_library, *m_libraryWindow);
-        m_editing = std::make_unique<LibraryEditing>(*m_master, *m_library, *m_libraryWindow);
-        QSignalSpy done(m_master.get(), &TMasterFrm::startupFinished);
-        m_master->show();
-        ASSERT_TRUE(done.wait(5000));
+        ComposedWindowTest::SetUp();
+        m_shutdown = Shutdown::Forced;
+        compose(WindowPart::LibraryWindow | WindowPart::Acquisition | WindowPart::Mail |
+                WindowPart::Editing);
+        m_frame->Remindtoscan1->setChecked(false);
+        ASSERT_NO_FATAL_FAILURE(showAndWait());
         for (const char *title : {"One", "Two", "One"}) {
             const QString path = m_files.path() + "/" + title + QString::number(++m_added) + ".mid";
             writeFile(path, midiBytes(2000 + m_added, m_added));
@@ -65,36 +59,16 @@ protected:
         }
         m_library->categories().finishAllGrids();
     }
-    void TearDown() override
-    {
-        if (m_master)
-            m_master->forceClose();
-        QTest::qWait(50);
-        m_editing.reset();
-        m_mail.reset();
-        m_acquisition.reset();
-        m_libraryWindow.reset();
-        m_library.reset();
-        m_master.reset();
-        OwnProgramFolderTest::TearDown();
-    }
-
     void setServer(const QString &server)
     {
-        IniFile ini(m_master->settingsPath());
+        IniFile ini(m_frame->settingsPath());
         ini.writeString("Setup", "Server", server);
         ini.writeString("Setup", "EMail Address", "me@x.org");
     }
-    QString mailFolder() const { return m_master->workFolders().tempMail; }
+    QString mailFolder() const { return m_frame->workFolders().tempMail; }
 
     QTemporaryDir m_files;
     int m_added = 0;
-    std::unique_ptr<TMasterFrm> m_master;
-    std::unique_ptr<MasterLibrary> m_library;
-    std::unique_ptr<LibraryWindow> m_libraryWindow;
-    std::unique_ptr<MasterAcquisition> m_acquisition;
-    std::unique_ptr<MasterMail> m_mail;
-    std::unique_ptr<LibraryEditing> m_editing;
 };
 
 } // namespace
@@ -104,7 +78,7 @@ TEST_F(MailWindowTest, SetupThenSendWithClicks)
     SmtpTestServer server("plain");
     ASSERT_TRUE(server.running());
     setServer(QString());
-    m_libraryWindow->menus().Allcategories1->trigger();
+    m_window->menus().Allcategories1->trigger();
     ASSERT_TRUE(m_mail->hasMailForm());
     TMailForm &form = m_mail->mailForm();
     EXPECT_TRUE(form.isVisible());
@@ -131,8 +105,7 @@ TEST_F(MailWindowTest, SetupThenSendWithClicks)
     EXPECT_EQ(form.statusText(0), "Mail sent");
     EXPECT_FALSE(form.transferring());
     EXPECT_TRUE(form.SendButton->isEnabled());
-    EXPECT_EQ(IniFile(m_master->settingsPath()).readString("Setup", "Server", ""),
-              server.address());
+    EXPECT_EQ(IniFile(m_frame->settingsPath()).readString("Setup", "Server", ""), server.address());
     EXPECT_EQ(server.envelope(1), (QStringList{"me@x.org", "bob@y.org", "carl@z.org"}));
     const QStringList parsed = server.parsed(1);
     EXPECT_TRUE(
@@ -181,20 +154,20 @@ TEST_F(MailWindowTest, ClosingIsRefusedDuringATransferUntilCancel)
 TEST_F(MailWindowTest, VerbDropsAndEmptySelections)
 {
     // Nothing selected: no window.
-    m_libraryWindow->menus().Titlesselected4->trigger();
-    m_libraryWindow->menus().Allalbums2->trigger();
+    m_window->menus().Titlesselected4->trigger();
+    m_window->menus().Allalbums2->trigger();
     EXPECT_FALSE(m_mail->hasMailForm());
 
     // A marked row enables the mail items, which mail the selection.
-    LibraryTabs &tabs = m_libraryWindow->tabs();
+    LibraryTabs &tabs = m_window->tabs();
     QTabBar *bar = tabs.Categories->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
     TMyStringGridView *view = tabs.activeCategoryView();
     ASSERT_TRUE(view);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                       view->visualRect(view->model()->index(0, 1)).center());
-    m_libraryWindow->CategoriesChange();
-    LibraryMenus &m = m_libraryWindow->menus();
+    m_window->CategoriesChange();
+    LibraryMenus &m = m_window->menus();
     for (QAction *item : {m.Titlesselected4, m.Allcategories1, m.Mail3})
         EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
     m.Mail3->trigger();
@@ -203,11 +176,11 @@ TEST_F(MailWindowTest, VerbDropsAndEmptySelections)
 
     // The Mail button of the command row takes every library drag; the drag's start filled the
     // work list.
-    QToolButton *button = m_libraryWindow->commandRow().MailTitle;
+    QToolButton *button = m_window->commandRow().MailTitle;
     ASSERT_EQ(m_mail->MailTitle, button);
     EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(button->toolTip(), "Mail");
-    m_libraryWindow->setWorkList({"1", "2"});
+    m_window->setWorkList({"1", "2"});
     std::unique_ptr<QMimeData> mime(librarydrag::tabMime(LibraryDragKind::CategoryTab, 0));
     const QPoint at = button->rect().center();
     QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
@@ -224,7 +197,7 @@ TEST_F(MailWindowTest, VerbDropsAndEmptySelections)
     // mailing's files are gone.
     const QString path = m_files.path() + "/Sent by verb.mid";
     writeFile(path, midiBytes(3000, 9));
-    m_master->handleCommand("M" + path, 1);
+    m_frame->handleCommand("M" + path, 1);
     TMailForm &form = m_mail->mailForm();
     ASSERT_EQ(form.ListView1->count(), 1);
     EXPECT_EQ(form.ListView1->caption(0), "Email default");
@@ -240,7 +213,7 @@ TEST_F(MailWindowTest, LoginOverStartTlsAsksForThePasswordOncePerRun)
     SmtpTestServer server("tls");
     ASSERT_TRUE(server.running());
     setServer(server.address());
-    IniFile ini(m_master->settingsPath());
+    IniFile ini(m_frame->settingsPath());
     ini.writeInteger("Setup", "Security", 1);
     ini.writeString("Setup", "User", "tv");
     QStringList asked;
@@ -260,7 +233,7 @@ TEST_F(MailWindowTest, LoginOverStartTlsAsksForThePasswordOncePerRun)
     EXPECT_EQ(asked, QStringList{"tv@" + server.address()});
     EXPECT_EQ(server.commands().filter("AUTH PLAIN accepted").size(), 2);
     form.close();
-    QFile settings(m_master->settingsPath());
+    QFile settings(m_frame->settingsPath());
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_FALSE(settings.readAll().contains("secret"));
 }

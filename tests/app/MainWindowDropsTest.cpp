@@ -1,4 +1,4 @@
-#include "OwnProgramFolderTest.h"
+#include "ComposedWindowTest.h"
 #include "acquisition/ImportTestSupport.h"
 #include "app/CommandRow.h"
 #include "app/LibraryEditing.h"
@@ -34,12 +34,12 @@ namespace {
 
 // The main window with the subsystems a new user meets, made as the program makes them, on
 // an empty library that plays on the paced null output.
-class MainWindowDropsTest : public OwnProgramFolderTest
+class MainWindowDropsTest : public ComposedWindowTest
 {
 protected:
     void SetUp() override
     {
-        OwnProgramFolderTest::SetUp();
+        ComposedWindowTest::SetUp();
         if (HasFatalFailure())
             return;
         QFile ini(folder() + "Tunevarium.ini");
@@ -49,36 +49,12 @@ protected:
                   "SoundFont=/usr/share/sounds/sf2/TimGM6mb.sf2\n[Format]\nTop=20\nLeft=20\n"
                   "Width=900\nHeight=560\nAlbPanelWidth=260\n");
         ini.close();
-        m_frame = std::make_unique<TMasterFrm>(MasterOptions{{folder(), true}, {}, {}});
-        m_library = std::make_unique<MasterLibrary>(*m_frame);
-        m_window = std::make_unique<LibraryWindow>(*m_frame, *m_library);
-        m_acquisition = std::make_unique<MasterAcquisition>(*m_frame, *m_library);
-        m_playback = std::make_unique<MasterPlayback>(*m_frame, *m_library);
-        m_editing = std::make_unique<LibraryEditing>(*m_frame, *m_library, *m_window);
-        m_scans = std::make_unique<MasterScans>(*m_frame, *m_library, *m_acquisition);
-        QSignalSpy done(m_frame.get(), &TMasterFrm::startupFinished);
-        m_frame->show();
-        ASSERT_TRUE(done.wait(5000));
-        if (TSplashFrm *splash = m_frame->splash())
-            splash->close();
-        QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        if (m_frame) {
-            m_frame->close();
-            m_scans.reset();
-            m_editing.reset();
-            m_playback.reset();
-            m_acquisition.reset();
-            m_window.reset();
-            m_library.reset();
-            m_frame.reset();
-        }
-        OwnProgramFolderTest::TearDown();
+        compose(WindowPart::LibraryWindow | WindowPart::Acquisition | WindowPart::Playback |
+                WindowPart::Editing | WindowPart::Scans);
+        ASSERT_NO_FATAL_FAILURE(showAndWait());
+        closeSplash();
     }
 
-    QString folder() const { return m_program.path() + "/"; }
     QString file(const QString &relative, const QByteArray &bytes = smallSmf()) const
     {
         const QString path = m_files.path() + "/" + relative;
@@ -161,13 +137,6 @@ protected:
     }
 
     QTemporaryDir m_files;
-    std::unique_ptr<TMasterFrm> m_frame;
-    std::unique_ptr<MasterLibrary> m_library;
-    std::unique_ptr<LibraryWindow> m_window;
-    std::unique_ptr<MasterAcquisition> m_acquisition;
-    std::unique_ptr<MasterPlayback> m_playback;
-    std::unique_ptr<LibraryEditing> m_editing;
-    std::unique_ptr<MasterScans> m_scans;
 };
 
 TEST_F(MainWindowDropsTest, TheEmptyLibraryShowsTheGuideUntilTheFirstTitleComes)

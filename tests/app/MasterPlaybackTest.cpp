@@ -1,6 +1,6 @@
 #include "app/MasterPlayback.h"
 #include "../playback/PulseServer.h"
-#include "OwnProgramFolderTest.h"
+#include "ComposedWindowTest.h"
 #include "ProgramSettings.h"
 #include "app/AppConstants.h"
 #include "app/MasterFrm.h"
@@ -64,12 +64,12 @@ QByteArray titleFile(int seconds)
 
 // The main window with its library and playback, as the program builds it, playing on the
 // paced null output.
-class MasterPlaybackTest : public OwnProgramFolderTest
+class MasterPlaybackTest : public ComposedWindowTest
 {
 protected:
     void SetUp() override
     {
-        OwnProgramFolderTest::SetUp();
+        ComposedWindowTest::SetUp();
         if (HasFatalFailure())
             return;
         QFile ini(folder() + "Tunevarium.ini");
@@ -80,23 +80,9 @@ protected:
                   "\r\n"
                   "SoundFont=/usr/share/sounds/sf2/TimGM6mb.sf2\r\n");
         ini.close();
-        m_frame = std::make_unique<TMasterFrm>(MasterOptions{{folder(), true}, {}, {}});
-        m_library = std::make_unique<MasterLibrary>(*m_frame);
-        m_playback = std::make_unique<MasterPlayback>(*m_frame, *m_library);
-        QSignalSpy done(m_frame.get(), &TMasterFrm::startupFinished);
-        m_frame->show();
-        ASSERT_TRUE(done.wait(5000));
+        compose(WindowPart::Playback);
+        ASSERT_NO_FATAL_FAILURE(showAndWait());
     }
-    void TearDown() override
-    {
-        m_frame->close();
-        m_playback.reset();
-        m_library.reset();
-        m_frame.reset();
-        OwnProgramFolderTest::TearDown();
-    }
-
-    QString folder() const { return m_program.path() + "/"; }
 
     void addTitle(qint32 key, int seconds)
     {
@@ -118,9 +104,6 @@ protected:
     }
 
     QByteArray m_audioDriver = "null";
-    std::unique_ptr<TMasterFrm> m_frame;
-    std::unique_ptr<MasterLibrary> m_library;
-    std::unique_ptr<MasterPlayback> m_playback;
 };
 
 // The same, playing through a private PulseAudio server.

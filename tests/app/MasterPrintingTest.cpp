@@ -1,6 +1,6 @@
 #include "app/MasterPrinting.h"
+#include "ComposedWindowTest.h"
 #include "DialogAnswer.h"
-#include "OwnProgramFolderTest.h"
 #include "app/LibraryDrag.h"
 #include "app/LibraryEditing.h"
 #include "app/LibraryWindow.h"
@@ -74,26 +74,20 @@ private:
     QTimer m_timer;
 };
 
-class MasterPrintingTest : public OwnProgramFolderTest
+class MasterPrintingTest : public ComposedWindowTest
 {
 protected:
     void SetUp() override
     {
-        OwnProgramFolderTest::SetUp();
+        ComposedWindowTest::SetUp();
         QFile ini(folder() + "Tunevarium.ini");
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[Initialization]\nInitialized=1\n[Setup]\nConfirmBeforeExit=0\n"
                   "RemindToScan=0\n[Format]\nTop=20\nLeft=20\nWidth=900\nHeight=560\n");
         ini.close();
-        m_frame = std::make_unique<TMasterFrm>(MasterOptions{{folder(), true}, {}, {}});
-        m_library = std::make_unique<MasterLibrary>(*m_frame);
-        m_window = std::make_unique<LibraryWindow>(*m_frame, *m_library);
-        m_printing = std::make_unique<MasterPrinting>(*m_frame, *m_library, *m_window);
-        // Starts the drags whose drops print; made after printing, as in the program.
-        m_editing = std::make_unique<LibraryEditing>(*m_frame, *m_library, *m_window);
-        QSignalSpy done(m_frame.get(), &TMasterFrm::startupFinished);
-        m_frame->show();
-        ASSERT_TRUE(done.wait(5000));
+        // Editing starts the drags whose drops print.
+        compose(WindowPart::LibraryWindow | WindowPart::Printing | WindowPart::Editing);
+        ASSERT_NO_FATAL_FAILURE(showAndWait());
         if (TSplashFrm *splash = m_frame->splash())
             splash->close();
 
@@ -113,19 +107,7 @@ protected:
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdfPath());
     }
-    void TearDown() override
-    {
-        if (m_frame)
-            m_frame->close();
-        m_editing.reset();
-        m_printing.reset();
-        m_window.reset();
-        m_library.reset();
-        m_frame.reset();
-        OwnProgramFolderTest::TearDown();
-    }
 
-    QString folder() const { return m_program.path() + "/"; }
     QString pdfPath() const { return m_runtime.filePath("report.pdf"); }
     LibraryTabs &tabs() { return m_window->tabs(); }
     LibraryMenus &menus() { return m_window->menus(); }
@@ -184,11 +166,6 @@ protected:
         EXPECT_TRUE(drop.isAccepted());
     }
 
-    std::unique_ptr<TMasterFrm> m_frame;
-    std::unique_ptr<MasterLibrary> m_library;
-    std::unique_ptr<LibraryWindow> m_window;
-    std::unique_ptr<MasterPrinting> m_printing;
-    std::unique_ptr<LibraryEditing> m_editing;
     QList<int> m_jazz, m_rock;
     int m_night = 0;
 };

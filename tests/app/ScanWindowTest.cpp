@@ -1,5 +1,5 @@
+#include "ComposedWindowTest.h"
 #include "DialogAnswer.h"
-#include "OwnProgramFolderTest.h"
 #include "acquisition/ImportTestSupport.h"
 #include "acquisition/ScanRules.h"
 #include "acquisition/ScanTree.h"
@@ -33,37 +33,25 @@
 namespace {
 
 // The main window with its library, import pipeline and scans on a program folder of its own.
-class ScanWindowTest : public OwnProgramFolderTest
+class ScanWindowTest : public ComposedWindowTest
 {
 protected:
-    void TearDown() override
+    void SetUp() override
     {
-        if (m_master)
-            m_master->forceClose();
-        QTest::qWait(50);
-        m_scans.reset();
-        m_acquisition.reset();
-        m_library.reset();
-        m_master.reset();
-        OwnProgramFolderTest::TearDown();
+        ComposedWindowTest::SetUp();
+        m_shutdown = Shutdown::Forced;
     }
 
     void start(const QByteArray &ini = "[Setup]\r\nRemindToScan=0\r\n")
     {
-        QFile settings(programFolder() + "Tunevarium.ini");
+        QFile settings(folder() + "Tunevarium.ini");
         ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
         settings.write(ini);
         settings.close();
-        m_master = std::make_unique<TMasterFrm>(MasterOptions{{programFolder(), true}, {}, {}});
-        m_library = std::make_unique<MasterLibrary>(*m_master);
-        m_acquisition = std::make_unique<MasterAcquisition>(*m_master, *m_library);
-        m_scans = std::make_unique<MasterScans>(*m_master, *m_library, *m_acquisition);
-        QSignalSpy done(m_master.get(), &TMasterFrm::startupFinished);
-        m_master->show();
-        ASSERT_TRUE(done.wait(10000));
+        compose(WindowPart::Acquisition | WindowPart::Scans);
+        showAndWait(10000);
     }
 
-    QString programFolder() const { return m_program.path() + "/"; }
     QString tree(const QString &name)
     {
         const QString root = m_files.path() + "/" + name;
@@ -122,10 +110,6 @@ protected:
     }
 
     QTemporaryDir m_files;
-    std::unique_ptr<TMasterFrm> m_master;
-    std::unique_ptr<MasterLibrary> m_library;
-    std::unique_ptr<MasterAcquisition> m_acquisition;
-    std::unique_ptr<MasterScans> m_scans;
 };
 
 QStringList sortedPaths(const QString &root, const QStringList &relative)
@@ -159,7 +143,7 @@ TEST_F(ScanWindowTest, DriveScanImportsInSortedOrderAndCountsFromZeroEveryTime)
         EXPECT_EQ(t.categoryName, "Baroque");
         EXPECT_EQ(t.artist, "Johann S. Bach");
     }
-    EXPECT_TRUE(m_master->menuBar()->actions().first()->isEnabled()) << "busy state ended";
+    EXPECT_TRUE(m_frame->menuBar()->actions().first()->isEnabled()) << "busy state ended";
 
     // A second scan of the same folder: counters from 0, duplicates ignored.
     driveScan(root, "Bach, Johann S.", "Baroque",
@@ -201,7 +185,7 @@ TEST_F(ScanWindowTest, StopDuringTheWalkImportsWhatWasFound)
     QObject::connect(w.Edit2, &QLineEdit::textChanged, [&](const QString &t) {
         if (t == "3" && w.BitBtn1->isVisible()) {
             busy =
-                !m_master->File1->menuAction()->isEnabled() && !m_master->CommandPanel->isEnabled();
+                !m_frame->File1->menuAction()->isEnabled() && !m_frame->CommandPanel->isEnabled();
             w.BitBtn1->click();
         }
     });
@@ -212,7 +196,7 @@ TEST_F(ScanWindowTest, StopDuringTheWalkImportsWhatWasFound)
     EXPECT_EQ(origins(), (QStringList{root + "/Song.MID", root + "/top.mid"}));
     EXPECT_EQ(titles()[0].categoryName, "Stopped");
     EXPECT_TRUE(busy) << "the main window is busy while the scan walks";
-    EXPECT_TRUE(m_master->File1->menuAction()->isEnabled());
+    EXPECT_TRUE(m_frame->File1->menuAction()->isEnabled());
 }
 
 TEST_F(ScanWindowTest, StopDuringTheImportClosesTheWindowAndSkipsTheRest)
@@ -265,7 +249,7 @@ TEST_F(ScanWindowTest, SystemScanWalksEveryFixedDriveIntoTheDaysCategory)
         EXPECT_EQ(t.categoryName, category);
         EXPECT_EQ(t.lastName, "TBD");
     }
-    EXPECT_TRUE(m_master->currentSettings().fullScanDone);
+    EXPECT_TRUE(m_frame->currentSettings().fullScanDone);
     const int key = m_library->categories().keyOfName(category);
 
     // The same day: the same category, and nothing imported twice.
@@ -410,10 +394,10 @@ TEST_F(ScanWindowTest, LoadFilesImportsTheChosenListInOrder)
     EXPECT_EQ(origins(), expected);
     EXPECT_EQ(titles()[0].categoryName, "Loaded");
     EXPECT_EQ(titles()[0].lastName, "Loaded");
-    EXPECT_EQ(m_master->statusText(0), "Done");
-    EXPECT_FALSE(m_master->progressBar()->isVisible());
+    EXPECT_EQ(m_frame->statusText(0), "Done");
+    EXPECT_FALSE(m_frame->progressBar()->isVisible());
     EXPECT_TRUE(w.chosenFiles().isEmpty());
-    EXPECT_TRUE(m_master->menuBar()->actions().first()->isEnabled());
+    EXPECT_TRUE(m_frame->menuBar()->actions().first()->isEnabled());
 }
 
 // Delivers a file manager's drag of these paths and its drop to the widget.
@@ -438,8 +422,8 @@ TEST_F(ScanWindowTest, FoldersDroppedOrHandedOverAreWalkedAndImported)
 {
     start();
     const QString root = tree("dropped");
-    ASSERT_TRUE(dropUrls(m_master.get(), {root}));
-    QTRY_COMPARE(m_master->statusText(0), QString("Done"));
+    ASSERT_TRUE(dropUrls(m_frame.get(), {root}));
+    QTRY_COMPARE(m_frame->statusText(0), QString("Done"));
     QStringList expected = sortedPaths(root, makeScanTree(m_files.path() + "/unused", {}));
     expected.removeOne(root + "/text.mid");
     EXPECT_EQ(origins(), expected);
@@ -449,11 +433,11 @@ TEST_F(ScanWindowTest, FoldersDroppedOrHandedOverAreWalkedAndImported)
     EXPECT_FALSE(m_scans->FolderStop->isVisible());
 
     const QString handed = tree("handed");
-    m_master->handleCommand("Z" + handed, 1);
+    m_frame->handleCommand("Z" + handed, 1);
     EXPECT_EQ(titles().size(), 10);
     EXPECT_EQ(titles().last().origin, handed + "/y.mid/inner.mid");
     // A plain path handed over names a folder the same way.
-    m_master->handleCommand(tree("plain"), 1);
+    m_frame->handleCommand(tree("plain"), 1);
     EXPECT_EQ(titles().size(), 15);
     EXPECT_EQ(titles().last().categoryName, "Windows default");
 }

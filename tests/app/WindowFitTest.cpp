@@ -1,5 +1,5 @@
+#include "ComposedWindowTest.h"
 #include "DialogAnswer.h"
-#include "OwnProgramFolderTest.h"
 #include "ProgramSettings.h"
 #include "app/KeyboardShortcuts.h"
 #include "app/LibraryTabs.h"
@@ -8,8 +8,10 @@
 #include "app/MasterLibrary.h"
 #include "app/MasterPlayback.h"
 #include "app/SplashFrm.h"
+#include "lists/AlbList.h"
 #include "playwindows/ViewProgFrm.h"
 #include "ui/ExtPageControl.h"
+#include "ui/GridCellPainter.h"
 #include "ui/MyStringGridView.h"
 #include "ui/ScreenFit.h"
 #include "ui/SidePanel.h"
@@ -17,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -48,36 +51,16 @@ QByteArray shortTitleFile()
 
 // The main window as the program composes it (library, library window, playback and the
 // keys), on a program folder of its own, placed and sized by the settings it starts with.
-class WindowFitTest : public OwnProgramFolderTest
+class WindowFitTest : public ComposedWindowTest
 {
 protected:
-    void TearDown() override
-    {
-        if (m_frame) {
-            m_frame->close();
-            m_keys.reset();
-            m_playback.reset();
-            m_window.reset();
-            m_library.reset();
-            m_frame.reset();
-        }
-        OwnProgramFolderTest::TearDown();
-    }
-
-    QString folder() const { return m_program.path() + "/"; }
     QRect screenArea() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
     void start(const QByteArray &format)
     {
         ASSERT_TRUE(writeUnattendedSettings(folder(), format));
-        m_frame = std::make_unique<TMasterFrm>(MasterOptions{{folder(), true}, {}, {}});
-        m_library = std::make_unique<MasterLibrary>(*m_frame);
-        m_window = std::make_unique<LibraryWindow>(*m_frame, *m_library);
-        m_playback = std::make_unique<MasterPlayback>(*m_frame, *m_library);
-        m_keys = std::make_unique<KeyboardShortcuts>(*m_frame, *m_window);
-        QSignalSpy done(m_frame.get(), &TMasterFrm::startupFinished);
-        m_frame->show();
-        ASSERT_TRUE(done.wait(5000));
+        compose(WindowPart::LibraryWindow | WindowPart::Playback | WindowPart::Keys);
+        ASSERT_NO_FATAL_FAILURE(showAndWait());
         if (TSplashFrm *splash = m_frame->splash())
             splash->close();
         m_frame->activateWindow();
@@ -85,12 +68,7 @@ protected:
     }
     void restart(const QByteArray &format)
     {
-        m_frame->close();
-        m_keys.reset();
-        m_playback.reset();
-        m_window.reset();
-        m_library.reset();
-        m_frame.reset();
+        endProgram();
         start(format);
     }
 
@@ -112,12 +90,6 @@ protected:
 
     LibraryTabs &tabs() { return m_window->tabs(); }
     TMyStringGrid &summary() { return m_library->categories().summaryGrid(); }
-
-    std::unique_ptr<TMasterFrm> m_frame;
-    std::unique_ptr<MasterLibrary> m_library;
-    std::unique_ptr<LibraryWindow> m_window;
-    std::unique_ptr<MasterPlayback> m_playback;
-    std::unique_ptr<KeyboardShortcuts> m_keys;
 };
 
 const QByteArray kDefaultFormat = "[Format]\r\nTop=20\r\nLeft=20\r\nWidth=585\r\nHeight=400\r\n";
@@ -277,6 +249,54 @@ TEST_F(WindowFitTest, EnterOffersThePlayChoiceAtTheFocusedRow)
     });
     QTest::keyClick(grid, Qt::Key_Return);
     EXPECT_EQ(shownAt, grid->currentRowPoint());
+}
+
+// The album panel is narrow: at any width it may have, an album's grid fits it with the
+// duration whole and the artist and title sharing the rest, and the grid keeps its own widths.
+TEST_F(WindowFitTest, AlbumGridsFitTheirPanelWithTheDurationWhole)
+{
+    start("[Format]\r\nTop=20\r\nLeft=20\r\nWidth=760\r\nHeight=420\r\n");
+    QStringList members;
+    for (int i = 0; i < 30; ++i)
+        members << QString::number(addTitle(
+            QStringLiteral("A title far too long for a narrow album panel %1").arg(i), "Rock"));
+    TAlbList &albums = m_library->albums();
+    const int album = albums.getOrCreate("Road");
+    tabs().Albums->setCurrentIndex(tabs().albumPageIndex(album));
+    ASSERT_TRUE(albums.addTitles(AlbumDropTarget::AlbumGrid, -1, -1, members));
+    TMyStringGridView *view = tabs().shownAlbumView();
+    ASSERT_TRUE(view);
+    TMyStringGrid &grid = *view->grid();
+    ASSERT_EQ(grid.TitleCount(), 30);
+    const QList<int> stored = {grid.ColWidths(0), grid.ColWidths(1), grid.ColWidths(2)};
+    const QHeaderView *header = view->horizontalHeader();
+    const QFontMetrics metrics(view->font());
+
+    int titleBefore = 0;
+    for (int width : {LibraryWindow::kMinPanelWidth, 200, 400}) {
+        SCOPED_TRACE(width);
+        m_frame->AlbPanel->setPreferredWidth(width);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_frame->AlbPanel->width() == width; }));
+        QApplication::processEvents();
+        ASSERT_TRUE(view->verticalScrollBar()->isVisible()) << "the narrower case";
+        EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+        EXPECT_EQ(header->length(), view->viewport()->width());
+
+        const QRect duration = view->visualRect(grid.index(0, 2));
+        EXPECT_LE(duration.right(), view->viewport()->rect().right());
+        EXPECT_EQ(
+            gridcell::fitText("Duration", QFontMetrics(header->font()), header->sectionSize(2)),
+            "Duration");
+        EXPECT_EQ(gridcell::fitText(grid.Cells(2, 1), metrics, duration.width()), "1:01");
+
+        const int artist = view->visualRect(grid.index(0, 0)).width();
+        const int title = view->visualRect(grid.index(0, 1)).width();
+        EXPECT_GE(std::min(artist, title), 20) << "both texts get room";
+        EXPECT_GT(title, titleBefore) << "a wider panel gives the columns more room";
+        titleBefore = title;
+    }
+    const QList<int> after = {grid.ColWidths(0), grid.ColWidths(1), grid.ColWidths(2)};
+    EXPECT_EQ(after, stored);
 }
 
 TEST_F(WindowFitTest, RowsShowTheCategoryListsNameWhereTheRecordKeepsACutCopy)

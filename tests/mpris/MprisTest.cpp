@@ -1,8 +1,8 @@
+#include "ComposedWindowTest.h"
 #include "PrivateBus.h"
 #include "app/MasterFrm.h"
 #include "app/MasterLibrary.h"
 #include "app/MasterPlayback.h"
-#include "app/OwnProgramFolderTest.h"
 #include "mpris/MprisService.h"
 
 #include <QAction>
@@ -39,12 +39,12 @@ QByteArray titleFile(int seconds)
 
 // The main window with its library and playback on the paced null output, and the media
 // controls on a private bus.
-class MprisTest : public OwnProgramFolderTest
+class MprisTest : public ComposedWindowTest
 {
 protected:
     void SetUp() override
     {
-        OwnProgramFolderTest::SetUp();
+        ComposedWindowTest::SetUp();
         if (HasFatalFailure())
             return;
         ASSERT_FALSE(m_bus.address().isEmpty()) << m_bus.error().toStdString();
@@ -54,12 +54,8 @@ protected:
                   "RemindToScan=0\r\nAudioDriver=null\r\n"
                   "SoundFont=/usr/share/sounds/sf2/TimGM6mb.sf2\r\n");
         ini.close();
-        m_frame = std::make_unique<TMasterFrm>(MasterOptions{{folder(), true}, {}, {}});
-        m_library = std::make_unique<MasterLibrary>(*m_frame);
-        m_playback = std::make_unique<MasterPlayback>(*m_frame, *m_library);
-        QSignalSpy done(m_frame.get(), &TMasterFrm::startupFinished);
-        m_frame->show();
-        ASSERT_TRUE(done.wait(5000));
+        compose(WindowPart::Playback);
+        ASSERT_NO_FATAL_FAILURE(showAndWait());
         const QDBusConnection bus = QDBusConnection::connectToBus(m_bus.address(), "program");
         ASSERT_TRUE(bus.isConnected());
         m_service = std::make_unique<MprisService>(
@@ -71,15 +67,10 @@ protected:
     void TearDown() override
     {
         m_service.reset();
-        m_frame->close();
-        m_playback.reset();
-        m_library.reset();
-        m_frame.reset();
+        endProgram();
         QDBusConnection::disconnectFromBus("program");
-        OwnProgramFolderTest::TearDown();
+        ComposedWindowTest::TearDown();
     }
-
-    QString folder() const { return m_program.path() + "/"; }
 
     void addTitle(qint32 key, int seconds)
     {
@@ -143,9 +134,6 @@ protected:
     }
 
     PrivateBus m_bus;
-    std::unique_ptr<TMasterFrm> m_frame;
-    std::unique_ptr<MasterLibrary> m_library;
-    std::unique_ptr<MasterPlayback> m_playback;
     std::unique_ptr<MprisService> m_service;
     int m_raised = 0;
 };

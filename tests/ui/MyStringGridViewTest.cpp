@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -386,6 +387,64 @@ TEST_F(GridViewFixture, FittedColumnsShowEveryTextUncut)
             EXPECT_EQ(gridcell::fitText(text, metrics, cellWidth), text.trimmed());
         }
     }
+}
+
+// A grid fitted to its view: the duration whole, the text columns sharing the rest so that a
+// short text is not cut for a long one's sake, nothing beyond the view's width, and the grid's
+// own widths untouched.
+TEST(GridColumnFit, FittedToTheViewTheDurationShowsWholeAndTextsShareTheRest)
+{
+    TMyStringGrid grid;
+    grid.SetColumns({"Artist", "Title", "Duration"});
+    grid.SetColumnCentred(2, true);
+    TMyStringGridView view;
+    view.setGrid(&grid);
+    view.setColumnFit(TMyStringGridView::ColumnFit::View);
+    for (int key = 1; key <= 40; ++key)
+        grid.AddTitle(title(key, "A title far too long for any narrow panel " + QString(30, 'W'),
+                            3599 + key));
+    grid.AutoSizeColumns();
+    const std::vector<int> stored = {grid.ColWidths(0), grid.ColWidths(1), grid.ColWidths(2)};
+    const QFontMetrics metrics(view.font());
+    const QHeaderView *header = view.horizontalHeader();
+    int titleBefore = 0;
+    const struct
+    {
+        int width;
+        bool shortRoom; // too little room for the artist's name beside an even share
+    } cases[] = {{100, true}, {140, true}, {260, false}, {600, false}, {1200, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        view.resize(c.width, 200);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QApplication::processEvents();
+        ASSERT_TRUE(view.verticalScrollBar()->isVisible());
+        EXPECT_EQ(header->length(), view.viewport()->width());
+        EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0) << "nothing to scroll sideways";
+        EXPECT_EQ(header->sectionViewportPosition(0), 0);
+
+        const int durationWidth = view.visualRect(grid.index(0, 2)).width();
+        EXPECT_EQ(
+            gridcell::fitText("Duration", QFontMetrics(header->font()), header->sectionSize(2)),
+            "Duration");
+        for (int row = 1; row < grid.RowCount(); ++row)
+            ASSERT_EQ(gridcell::fitText(grid.Cells(2, row), metrics, durationWidth),
+                      grid.Cells(2, row));
+
+        const int artistWidth = view.visualRect(grid.index(0, 0)).width();
+        const int titleWidth = view.visualRect(grid.index(0, 1)).width();
+        if (c.shortRoom) {
+            EXPECT_LT(artistWidth, grid.ColWidths(0));
+            EXPECT_LE(std::abs(artistWidth - titleWidth), 1) << "short room is split evenly";
+        } else {
+            EXPECT_EQ(artistWidth, grid.ColWidths(0)) << "room beyond the artist goes to the title";
+            EXPECT_EQ(gridcell::fitText("Ann Lee", metrics, artistWidth), "Ann Lee");
+        }
+        EXPECT_GT(titleWidth, titleBefore) << "a wider view gives the title more room";
+        titleBefore = titleWidth;
+    }
+    EXPECT_EQ(std::vector<int>({grid.ColWidths(0), grid.ColWidths(1), grid.ColWidths(2)}), stored);
 }
 
 TEST(GridColumnFit, MatchesMeasuringEveryCell)
