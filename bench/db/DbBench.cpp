@@ -90,7 +90,10 @@ public:
     void durationChanged(const TitleRec &) override {}
     void titlesRemovedFromAlbums(const QStringList &) override {}
     void loadStarted(int) override {}
-    void titleLoaded(int, const TitleRec &rec) override { benchmark::DoNotOptimize(rec.titleKey); }
+    void titleLoaded(int, const TitleBytes &record) override
+    {
+        benchmark::DoNotOptimize(titleKeyOf(record));
+    }
     void loadFinished() override {}
 };
 

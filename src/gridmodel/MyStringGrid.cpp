@@ -819,6 +819,15 @@ void TMyStringGrid::setTitleRow(int row, const TitleRec &rec)
         fillRow(row, titleRow(rec));
 }
 
+void TMyStringGrid::setTitleRow(int row, const TitleBytes &record)
+{
+    if (!isDataRow(row))
+        return;
+    auto rec = std::make_unique<TShortRec>(record);
+    rec->ref = -1;
+    fillRow(row, std::move(rec));
+}
+
 int TMyStringGrid::AddAlbumEntry(const TitleRec &rec)
 {
     const int last = RowCount() - 1;

@@ -139,6 +139,7 @@ public:
     void ReplaceTitle(const TitleRec &rec, Resort resort);
     // Fills data row `row` in six- or five-column form (loading puts title k into row k).
     void setTitleRow(int row, const TitleRec &rec);
+    void setTitleRow(int row, const TitleBytes &record);
 
     // Three-column form, ref := the record's album key.
     int AddAlbumEntry(const TitleRec &rec);

@@ -1,15 +1,62 @@
 #include "gridmodel/ShortRec.h"
 
+#include "store/Bytes.h"
 #include "store/ShortString.h"
 
 #include <QStringEncoder>
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <ranges>
 
 TShortRec::TShortRec(const TitleRec &rec)
 {
     assign(rec);
+}
+
+TShortRec::TShortRec(const TitleBytes &record)
+{
+    using namespace titlelayout;
+    const std::uint8_t *in = record.data();
+    struct Field
+    {
+        int offset;
+        int capacity;
+    };
+    static constexpr std::array<Field, TextCount> kFields = {
+        {{kFirstName, kNameCapacity},
+         {kLastName, kNameCapacity},
+         {kCategoryName, kNameCapacity},
+         {kArtist, kArtistCapacity},
+         {kTitle, kTitleCapacity},
+         {kDurationText, kDurationTextCapacity},
+         {kOrigin, kOriginCapacity}}};
+    static_assert(std::ranges::all_of(std::views::iota(0, int(TextCount)), [](int i) {
+        return kFields[std::size_t(i)].capacity <= kCapacity[std::size_t(i)];
+    }));
+    char joined[std::accumulate(kCapacity.begin(), kCapacity.end(), 0)];
+    int used = 0;
+    for (int i = 0; i < TextCount; ++i) {
+        const Field &field = kFields[std::size_t(i)];
+        // A length byte beyond the capacity comes from a damaged file; never read past the field.
+        const int size = std::min<int>(in[field.offset], field.capacity);
+        const auto *bytes = reinterpret_cast<const char *>(in + field.offset + 1);
+        // Other texts are Windows-1252 and take the way through QString.
+        if (!shortstr::isValidUtf8(bytes, size)) {
+            assign(decodeTitle(in));
+            return;
+        }
+        std::memcpy(joined + used, bytes, std::size_t(size));
+        m_length[std::size_t(i)] = static_cast<std::uint8_t>(size);
+        used += size;
+    }
+    ref = le::getI32(in + kAlbumKey);
+    categoryKey = le::getI32(in + kCategoryKey);
+    performerKey = le::getI32(in + kPerformerKey);
+    key = le::getI32(in + kTitleKey);
+    seconds = le::getI32(in + kDuration);
+    obtained = le::getF64(in + kDateObtained);
+    m_text = QByteArray(joined, used);
 }
 
 void TShortRec::assign(const TitleRec &rec)

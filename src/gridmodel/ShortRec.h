@@ -39,6 +39,9 @@ public:
     TShortRec() = default;
     // Copies the fields the grid keeps; ref becomes the record's album key.
     explicit TShortRec(const TitleRec &rec);
+    // The same from a stored record: texts stored as UTF-8 are copied as they are, without
+    // being decoded and encoded again.
+    explicit TShortRec(const TitleBytes &record);
     void assign(const TitleRec &rec);
     // The record the grid hands back: the artist is first name, blank, last name, trimmed.
     TitleRec toTitle() const;

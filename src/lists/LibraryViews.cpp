@@ -76,9 +76,9 @@ void TLibraryViews::loadStarted(int liveCount)
         m_categories.at(i).grid->BeginUpdate();
 }
 
-void TLibraryViews::titleLoaded(int row, const TitleRec &rec)
+void TLibraryViews::titleLoaded(int row, const TitleBytes &record)
 {
-    m_categories.summaryGrid().setTitleRow(row, rec);
+    m_categories.summaryGrid().setTitleRow(row, record);
 }
 
 void TLibraryViews::loadFinished()

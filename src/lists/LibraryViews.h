@@ -23,7 +23,7 @@ public:
     void durationChanged(const TitleRec &rec) override;
     void titlesRemovedFromAlbums(const QStringList &keys) override;
     void loadStarted(int liveCount) override;
-    void titleLoaded(int row, const TitleRec &rec) override;
+    void titleLoaded(int row, const TitleBytes &record) override;
     void loadFinished() override;
 
     // Deletes titles as a group: from the store, every album, the summary grid and every

@@ -338,7 +338,7 @@ void TMyDB::loadIntoViews()
     for (int position = 1; position <= count(); ++position) {
         const TitleBytes &bytes = m_records[size_t(position - 1)];
         if (titleIsLive(bytes) && m_views)
-            m_views->titleLoaded(++row, decodeTitle(bytes.data()));
+            m_views->titleLoaded(++row, bytes);
         if (position % 20 == 0 && m_feedback) {
             m_feedback->progressSet(position);
             m_feedback->pumpEvents();

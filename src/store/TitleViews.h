@@ -35,9 +35,9 @@ public:
     virtual void titlesRemovedFromAlbums(const QStringList &keys) = 0;
 
     // Load into views: the summary grid gets liveCount data rows and the category grids are
-    // emptied; titleLoaded fills summary row `row` (1-based); loadFinished fills the category
-    // grids and lets every grid sort and total itself.
+    // emptied; titleLoaded fills summary row `row` (1-based) from a live stored record;
+    // loadFinished fills the category grids and lets every grid sort and total itself.
     virtual void loadStarted(int liveCount) = 0;
-    virtual void titleLoaded(int row, const TitleRec &rec) = 0;
+    virtual void titleLoaded(int row, const TitleBytes &record) = 0;
     virtual void loadFinished() = 0;
 };

@@ -389,6 +389,43 @@ TEST_F(GridFixture, SummaryRoundTripsTheFieldsAndRebuildsTheArtist)
     }
 }
 
+TEST(ShortRecFromRecord, MatchesTheRowOfTheDecodedRecord)
+{
+    const auto stored = [](const TitleRec &rec) { return encodeTitle(rec); };
+    const auto withField = [](TitleBytes record, int offset, QByteArray bytes) {
+        record[std::size_t(offset)] = std::uint8_t(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), record.begin() + offset + 1);
+        return record;
+    };
+    TitleRec plain = title(4, "Song", 42, "Doe", "Jane", "Pop", "/o", 41000.5);
+    plain.albumKey = 12;
+    const TitleRec full = title(5, QString(40, 'T'), 7, QString(20, 'L'), QString(20, 'F'),
+                                QString(20, 'C'), QString(125, 'o'));
+    const TitleRec wide = title(6, QString(13, QChar(0x266B)) + "\xF0\x9F\x8E\xB5", 9,
+                                QString::fromUtf8("Ölund"), QString::fromUtf8("Zoë"));
+    const std::vector<std::pair<const char *, TitleBytes>> cases = {
+        {"plain", stored(plain)},
+        {"every text at its capacity", stored(full)},
+        {"multi-byte texts", stored(wide)},
+        {"a Windows-1252 title", withField(stored(plain), titlelayout::kTitle, "caf\xE9")},
+        {"a Windows-1252 origin", withField(stored(plain), titlelayout::kOrigin, "/m\x80.mid")},
+        {"a damaged length byte",
+         withField(stored(plain), titlelayout::kDurationText, QByteArray(8, '9') + char(200))},
+    };
+    for (const auto &[name, record] : cases) {
+        const TShortRec direct(record);
+        const TShortRec decoded(decodeTitle(record.data()));
+        for (int text = 0; text < TShortRec::TextCount; ++text)
+            EXPECT_EQ(direct.bytes(TShortRec::Text(text)), decoded.bytes(TShortRec::Text(text)))
+                << name << ", text " << text;
+        EXPECT_EQ(std::tie(direct.ref, direct.categoryKey, direct.performerKey, direct.key,
+                           direct.seconds, direct.obtained),
+                  std::tie(decoded.ref, decoded.categoryKey, decoded.performerKey, decoded.key,
+                           decoded.seconds, decoded.obtained))
+            << name;
+    }
+}
+
 TEST_F(GridFixture, FindRowByKeyStaysRightThroughEveryKindOfChange)
 {
     for (int key = 1; key <= 30; ++key)

@@ -66,9 +66,9 @@ void RecordingViews::loadStarted(int liveCount)
     calls << QStringLiteral("load %1").arg(liveCount);
 }
 
-void RecordingViews::titleLoaded(int row, const TitleRec &rec)
+void RecordingViews::titleLoaded(int row, const TitleBytes &record)
 {
-    calls << QStringLiteral("row %1 = %2").arg(row).arg(rec.titleKey);
+    calls << QStringLiteral("row %1 = %2").arg(row).arg(titleKeyOf(record));
 }
 
 void RecordingViews::loadFinished()

@@ -22,7 +22,7 @@ public:
     void durationChanged(const TitleRec &rec) override;
     void titlesRemovedFromAlbums(const QStringList &keys) override;
     void loadStarted(int liveCount) override;
-    void titleLoaded(int row, const TitleRec &rec) override;
+    void titleLoaded(int row, const TitleBytes &record) override;
     void loadFinished() override;
 };
 
