@@ -157,17 +157,54 @@ void BM_LoadHundredThousand(benchmark::State &state)
 }
 BENCHMARK(BM_LoadHundredThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Column fitting over 100,000 rows with the view's font.
+// Column fitting over 100,000 rows with the view's font. Each run fits a grid not fitted before:
+// a second fit of the same rows measures nothing.
 void BM_AutoSizeColumns(benchmark::State &state)
 {
-    TMyStringGrid grid;
-    fill(grid, hundredThousand());
     TMyStringGridView view;
-    view.setGrid(&grid);
-    for (auto _ : state)
-        grid.AutoSizeColumns();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto grid = std::make_unique<TMyStringGrid>();
+        fill(*grid, hundredThousand());
+        view.setGrid(grid.get());
+        state.ResumeTiming();
+        grid->AutoSizeColumns();
+        state.PauseTiming();
+        view.setGrid(nullptr);
+        grid.reset();
+        state.ResumeTiming();
+    }
 }
 BENCHMARK(BM_AutoSizeColumns)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What an import of 1,000 titles into 100,000 sorted and fitted rows ends with: the new rows are
+// fitted and sorted in.
+void BM_FinishAfterImport(benchmark::State &state)
+{
+    const std::vector<TitleRec> added = makeTitles(1'000, 9);
+    TMyStringGridView view;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto grid = std::make_unique<TMyStringGrid>();
+        fill(*grid, hundredThousand());
+        view.setGrid(grid.get());
+        grid->AutoSizeColumns();
+        grid->SortByColumn(0);
+        int key = kRows;
+        for (TitleRec rec : added) {
+            rec.titleKey = ++key;
+            grid->AddTitleSorted(rec, Resort::No);
+        }
+        state.ResumeTiming();
+        grid->AutoSizeColumns();
+        grid->SortByColumn(0);
+        state.PauseTiming();
+        view.setGrid(nullptr);
+        grid.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FinishAfterImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Counts the cells a frame asks for, to show that only rows on screen are painted.
 class CountingGrid : public TMyStringGrid

@@ -573,10 +573,8 @@ void TMyStringGrid::fitColumns(std::size_t firstIndex)
     }
     for (int c = 0; c < ColCount(); ++c) {
         auto &candidates = columnCandidates[static_cast<std::size_t>(c)];
-        // Taken in falling order of estimate while one can still be the widest: a heap yields
-        // them without sorting the many that never are.
-        const auto lowerEstimate = [](const auto &a, const auto &b) { return a.first < b.first; };
-        std::make_heap(candidates.begin(), candidates.end(), lowerEstimate);
+        std::sort(candidates.begin(), candidates.end(),
+                  [](const auto &a, const auto &b) { return a.first > b.first; });
         QSet<QString> measured;
         // The text of a title's cell follows from its bytes (and the category key): a big grid
         // repeats few texts in some columns, and each repeat is skipped before its text is made.
@@ -590,9 +588,7 @@ void TMyStringGrid::fitColumns(std::size_t firstIndex)
         // The largest excess seen, negative when every estimate so far was too wide: starting at
         // 0 would measure every text tied with an estimate that overshoots.
         int excess = std::numeric_limits<int>::min() / 2;
-        for (auto end = candidates.end(); end != candidates.begin(); --end) {
-            std::pop_heap(candidates.begin(), end, lowerEstimate);
-            const auto [estimate, index] = *(end - 1);
+        for (const auto &[estimate, index] : candidates) {
             if (measured.size() >= kAlwaysMeasured && estimate + excess <= widest)
                 break;
             const GridRow &row = m_rows[static_cast<std::size_t>(index)];
