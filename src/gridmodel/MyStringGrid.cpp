@@ -506,11 +506,13 @@ void TMyStringGrid::fitColumns(std::size_t firstIndex)
     // characters' widths are taken from runs of each, unrounded: widths rounded one by one fall
     // short by up to a pixel a character, and every text within that reach of the widest would
     // have to be measured.
-    std::array<double, 128> asciiWidths;
+    // They are kept in 1/1024 pixels, so that adding them up is integer arithmetic.
+    constexpr int kUnitsPerPixel = 1024;
+    std::array<std::int32_t, 128> asciiWidths;
     asciiWidths.fill(-1);
     // The estimate of an ASCII text, none for other texts.
     const auto asciiEstimate = [this, &asciiWidths](const auto &text) -> std::optional<int> {
-        double width = 0;
+        std::int64_t width = 0;
         for (const auto c : text) {
             std::uint32_t code = 0;
             if constexpr (std::is_same_v<std::remove_cv_t<decltype(c)>, QChar>)
@@ -519,12 +521,14 @@ void TMyStringGrid::fitColumns(std::size_t firstIndex)
                 code = static_cast<unsigned char>(c);
             if (code >= asciiWidths.size())
                 return std::nullopt;
-            double &known = asciiWidths[code];
+            std::int32_t &known = asciiWidths[code];
             if (known < 0)
-                known = textWidth(QString(kRun, QChar(code))) / double(kRun);
+                known = static_cast<std::int32_t>(
+                    std::lround(textWidth(QString(kRun, QChar(char16_t(code)))) *
+                                double(kUnitsPerPixel) / kRun));
             width += known;
         }
-        return int(std::lround(width));
+        return static_cast<int>((width + kUnitsPerPixel / 2) / kUnitsPerPixel);
     };
     const auto estimateCell = [&](const GridRow &r, int column) {
         const TShortRec *rec = r.rec.get();
