@@ -97,9 +97,10 @@ std::vector<TShortRec::Text> textsOf(SortMode mode)
     return {};
 }
 
-std::unique_ptr<TShortRec> titleRow(const TitleRec &rec)
+// A row in six- or five-column form, from a title or a stored record.
+template <typename Title> std::unique_ptr<TShortRec> titleRow(const Title &title)
 {
-    auto row = std::make_unique<TShortRec>(rec);
+    auto row = std::make_unique<TShortRec>(title);
     row->ref = -1;
     return row;
 }
@@ -825,11 +826,8 @@ void TMyStringGrid::setTitleRow(int row, const TitleRec &rec)
 
 void TMyStringGrid::setTitleRow(int row, const TitleBytes &record)
 {
-    if (!isDataRow(row))
-        return;
-    auto rec = std::make_unique<TShortRec>(record);
-    rec->ref = -1;
-    fillRow(row, std::move(rec));
+    if (isDataRow(row))
+        fillRow(row, titleRow(record));
 }
 
 int TMyStringGrid::AddAlbumEntry(const TitleRec &rec)
