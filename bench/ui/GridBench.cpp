@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -157,9 +158,10 @@ void BM_LoadHundredThousand(benchmark::State &state)
 }
 BENCHMARK(BM_LoadHundredThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Column fitting over 100,000 rows with the view's font. Each run fits a grid not fitted before:
-// a second fit of the same rows measures nothing.
-void BM_AutoSizeColumns(benchmark::State &state)
+// Times `timed` on a grid of the 100,000 titles shown in a view. Making the grid, `prepare` and
+// dropping the grid are left out: a fit or sort done once is not done again on the same rows.
+void timeOnFreshGrid(benchmark::State &state, const std::function<void(TMyStringGrid &)> &prepare,
+                     const std::function<void(TMyStringGrid &)> &timed)
 {
     TMyStringGridView view;
     for (auto _ : state) {
@@ -167,13 +169,21 @@ void BM_AutoSizeColumns(benchmark::State &state)
         auto grid = std::make_unique<TMyStringGrid>();
         fill(*grid, hundredThousand());
         view.setGrid(grid.get());
+        prepare(*grid);
         state.ResumeTiming();
-        grid->AutoSizeColumns();
+        timed(*grid);
         state.PauseTiming();
         view.setGrid(nullptr);
         grid.reset();
         state.ResumeTiming();
     }
+}
+
+// Column fitting over 100,000 rows with the view's font.
+void BM_AutoSizeColumns(benchmark::State &state)
+{
+    timeOnFreshGrid(
+        state, [](TMyStringGrid &) {}, [](TMyStringGrid &grid) { grid.AutoSizeColumns(); });
 }
 BENCHMARK(BM_AutoSizeColumns)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -182,27 +192,19 @@ BENCHMARK(BM_AutoSizeColumns)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_FinishAfterImport(benchmark::State &state)
 {
     const std::vector<TitleRec> added = makeTitles(1'000, 9);
-    TMyStringGridView view;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto grid = std::make_unique<TMyStringGrid>();
-        fill(*grid, hundredThousand());
-        view.setGrid(grid.get());
-        grid->AutoSizeColumns();
-        grid->SortByColumn(0);
+    const auto import = [&added](TMyStringGrid &grid) {
+        grid.AutoSizeColumns();
+        grid.SortByColumn(0);
         int key = kRows;
         for (TitleRec rec : added) {
             rec.titleKey = ++key;
-            grid->AddTitleSorted(rec, Resort::No);
+            grid.AddTitleSorted(rec, Resort::No);
         }
-        state.ResumeTiming();
-        grid->AutoSizeColumns();
-        grid->SortByColumn(0);
-        state.PauseTiming();
-        view.setGrid(nullptr);
-        grid.reset();
-        state.ResumeTiming();
-    }
+    };
+    timeOnFreshGrid(state, import, [](TMyStringGrid &grid) {
+        grid.AutoSizeColumns();
+        grid.SortByColumn(0);
+    });
 }
 BENCHMARK(BM_FinishAfterImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 
