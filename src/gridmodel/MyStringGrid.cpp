@@ -557,13 +557,32 @@ void TMyStringGrid::fitColumns(std::size_t firstIndex)
     const std::size_t dateColumn = ColCount() == 6 ? 5 : ColCount() == 5 ? 4 : columns;
     constexpr qint64 kNoDay = std::numeric_limits<qint64>::min();
     std::vector<std::pair<qint64, std::size_t>> days; // Julian day, row
+    // A category shown by the list's name has one text per key: each key is estimated once, by
+    // the text shown rather than the title's copy, which may be cut short. Titles of a key
+    // without a name show their copies, which are estimated one by one.
+    const bool namedCategories = ColCount() == 6 && m_categoryNames;
+    QHash<int, bool> categoryNamed;
+    const auto estimateCategoryOnce = [&](const TShortRec &rec, std::size_t index) {
+        if (auto it = categoryNamed.constFind(rec.categoryKey); it != categoryNamed.constEnd())
+            return *it;
+        const QString name = m_categoryNames(rec.categoryKey);
+        categoryNamed.insert(rec.categoryKey, !name.isEmpty());
+        if (name.isEmpty())
+            return false;
+        const std::optional<int> estimate = m_measure ? asciiEstimate(name) : std::nullopt;
+        addCandidate(0, estimate ? *estimate : estimateWidth(name), index);
+        return true;
+    };
     for (std::size_t i = firstIndex; i < m_rows.size(); ++i) {
+        const TShortRec *rec = m_rows[i].rec.get();
         for (std::size_t c = 0; c < columns; ++c) {
-            if (const TShortRec *rec = m_rows[i].rec.get(); rec && c == dateColumn) {
+            if (rec && c == dateColumn) {
                 const QDate date = daycount::toDate(rec->obtained);
                 days.emplace_back(date.isValid() ? date.toJulianDay() : kNoDay, i);
                 continue;
             }
+            if (rec && c == 0 && namedCategories && estimateCategoryOnce(*rec, i))
+                continue;
             addCandidate(c, estimateCell(m_rows[i], static_cast<int>(c)), i);
         }
     }

@@ -716,4 +716,39 @@ TEST(GridColumns, DateColumnFitsTheWidestDateOfManyTitlesSharingDays)
     EXPECT_EQ(grid.ColWidths(5), widest + 6);
 }
 
+TEST(GridColumns, CategoryColumnFitsTheNamesShownNotTheTitlesCopies)
+{
+    // The titles' copies are cut to 20 bytes; the list's names are what the column shows.
+    const QHash<int, QString> names = {{1, "Baroque and early classical keyboard works"},
+                                       {2, "WWWWWWWWWWWWWWWWWWWW"},
+                                       {3, QString()}};
+    TMyStringGrid grid;
+    grid.setTextWidthFunction([](const QString &text) {
+        int width = 0;
+        for (QChar c : text)
+            width += c == 'W' ? 10 : 5;
+        return width;
+    });
+    grid.SetColumns(kSixColumns);
+    grid.setCategoryNames([&](int key) { return names.value(key); });
+    for (int key = 1; key <= 300; ++key) {
+        TitleRec rec = title(key, "t");
+        rec.categoryKey = 1 + key % 3;
+        // Key 3 has no name in the list: its titles show their own copies.
+        rec.categoryName = rec.categoryKey == 1   ? "Baroque and early cl"
+                           : rec.categoryKey == 2 ? "WWWWWWWWWWWWWWWWWWWW"
+                                                  : (key == 149 ? "WWWWWWWWWWWWWWWWWWWW" : "c");
+        grid.AddTitle(rec);
+    }
+    grid.AutoSizeColumns();
+    EXPECT_EQ(grid.ColWidths(0), 42 * 5 + 6) << "the long name is the widest text shown";
+    const QHash<int, QString> shorter = {{1, "Baroque and early classical"}, {2, "Jazz"}};
+    grid.setCategoryNames([&](int key) { return shorter.value(key); });
+    grid.AutoSizeColumns();
+    EXPECT_EQ(grid.ColWidths(0), 20 * 10 + 6) << "a title of an unnamed key shows its copy";
+    grid.setCategoryNames([](int) { return QString(); });
+    grid.AutoSizeColumns();
+    EXPECT_EQ(grid.ColWidths(0), 20 * 10 + 6) << "without names the copies are shown";
+}
+
 } // namespace
