@@ -7,12 +7,14 @@ jobs=$(nproc)
 
 # What reads files from anywhere or lays out bytes itself runs again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a build folder of its own: the MIDI reader (with the fuzzer's
-# corpus and past findings), the title store, the ZIP reader and writer, the message bus, and the
-# version reader of plug-in libraries.
+# corpus and past findings), the title store, the grid rows made from stored records, the ZIP
+# reader and writer, the message bus, and the version reader of plug-in libraries.
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTV_SANITIZE=ON \
   -DTV_BUILD_BENCH=OFF -DTV_WARNINGS_AS_ERRORS=ON >/dev/null
-cmake --build build-sanitize -j "$jobs" --target midi_tests store_tests zip_tests platform_tests shell_tests
-for suite in midi/midi_tests store/store_tests zip/zip_tests platform/platform_tests; do
+cmake --build build-sanitize -j "$jobs" --target midi_tests store_tests grid_model_tests zip_tests \
+  platform_tests shell_tests
+for suite in midi/midi_tests store/store_tests gridmodel/grid_model_tests zip/zip_tests \
+  platform/platform_tests; do
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "build-sanitize/tests/$suite"
 done
