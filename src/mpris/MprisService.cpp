@@ -223,20 +223,21 @@ void MprisService::stop()
 
 void MprisService::next()
 {
-    later([this] {
-        if (!m_player.buttons().next)
-            return;
-        m_player.PlayStep(TPlayProgram::Direction::Forward);
-        m_player.UpdatePlayButtons();
-    });
+    stepLater(TPlayProgram::Direction::Forward);
 }
 
 void MprisService::previous()
 {
-    later([this] {
-        if (!m_player.buttons().back)
+    stepLater(TPlayProgram::Direction::Backward);
+}
+
+void MprisService::stepLater(TPlayProgram::Direction direction)
+{
+    later([this, direction] {
+        const TPlayButtons buttons = m_player.buttons();
+        if (!(direction == TPlayProgram::Direction::Forward ? buttons.next : buttons.back))
             return;
-        m_player.PlayStep(TPlayProgram::Direction::Backward);
+        m_player.PlayStep(direction);
         m_player.UpdatePlayButtons();
     });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playback/PlayProgram.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -70,6 +72,8 @@ private:
     QString trackId() const;
     bool hasTitle() const;
     void later(std::function<void()> action);
+    // A step through the program, as the Next or Back button makes it while it is enabled.
+    void stepLater(TPlayProgram::Direction direction);
     void moveTo(qint64 milliseconds);
     void announceChanges();
 

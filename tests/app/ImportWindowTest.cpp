@@ -56,17 +56,6 @@ protected:
         f.write(bytes);
         return path;
     }
-    QList<TitleRec> titles()
-    {
-        QList<TitleRec> out;
-        TMyDB &store = m_library->DMM2().store();
-        for (int p = 1; p <= store.count(); ++p) {
-            TitleRec rec;
-            if (store.getRecordAt(p, rec) && rec.live)
-                out << rec;
-        }
-        return out;
-    }
 
     QTemporaryDir m_files;
 };
@@ -98,9 +87,9 @@ TEST_F(ImportWindowTest, DroppedFilesAreImportedInDropOrder)
     const QString b = file("drop/alpha.tune.rmi", riffMidi());
     // Dropped on a child control, the drop reaches the main window.
     ASSERT_TRUE(dropOn(m_frame->CatPanel, {a, b}));
-    QTRY_COMPARE(titles().size(), 2);
+    QTRY_COMPARE(liveTitles().size(), 2);
     QTRY_COMPARE(m_frame->statusText(0), QString("Done"));
-    const QList<TitleRec> t = titles();
+    const QList<TitleRec> t = liveTitles();
     EXPECT_EQ(t[0].title, "Zebra Song");
     EXPECT_EQ(t[0].origin, a);
     EXPECT_EQ(t[1].title, "alpha");
@@ -121,8 +110,8 @@ TEST_F(ImportWindowTest, DropsGoToTheActiveCategoryTab)
     seams.activeCategoryCaption = [] { return QString("  Jazz "); };
     start(std::move(seams));
     ASSERT_TRUE(dropOn(m_frame.get(), {file("x.mid", smallSmf())}));
-    QTRY_COMPARE(titles().size(), 1);
-    EXPECT_EQ(titles()[0].categoryName, "Jazz");
+    QTRY_COMPARE(liveTitles().size(), 1);
+    EXPECT_EQ(liveTitles()[0].categoryName, "Jazz");
     // Links that are not local files are not taken.
     QMimeData web;
     web.setUrls({QUrl("http://example.org/tune.mid")});
@@ -136,17 +125,17 @@ TEST_F(ImportWindowTest, CommandsFindOrImportTheirFile)
     start();
     const QString a = file("cmd/a.mid", smallSmf());
     m_frame->handleCommand("Z" + a, 1);
-    ASSERT_EQ(titles().size(), 1);
-    EXPECT_EQ(titles()[0].categoryName, "Windows default");
-    EXPECT_EQ(titles()[0].artist, "Unknown");
-    EXPECT_EQ(titles()[0].title, "a");
+    ASSERT_EQ(liveTitles().size(), 1);
+    EXPECT_EQ(liveTitles()[0].categoryName, "Windows default");
+    EXPECT_EQ(liveTitles()[0].artist, "Unknown");
+    EXPECT_EQ(liveTitles()[0].title, "a");
     // The same path again is found by its origin and not added.
     m_frame->handleCommand("Z" + a, 1);
     m_frame->handleCommand("P" + a, 1);
-    EXPECT_EQ(titles().size(), 1);
+    EXPECT_EQ(liveTitles().size(), 1);
     m_frame->handleCommand("M" + file("cmd/b.mid", smallSmf()), 1);
-    ASSERT_EQ(titles().size(), 2);
-    EXPECT_EQ(titles()[1].categoryName, "Email default");
+    ASSERT_EQ(liveTitles().size(), 2);
+    EXPECT_EQ(liveTitles()[1].categoryName, "Email default");
 
     // A plug-in command with a file that is no MIDI file: the receiver hears of it.
     BusWindow receiver(App::kPlugInReceiverClass, "receiver");
@@ -159,10 +148,10 @@ TEST_F(ImportWindowTest, CommandsFindOrImportTheirFile)
     m_frame->handleCommand("NV" + file("np/page.mid", "<html>") + "[http://x.org/a/page.mid", 1);
     QTRY_COMPARE(received, QStringList{App::kShowBadFileBitmap});
     m_frame->handleCommand("NV" + file("np/good.mid", smallSmf()) + "[http://x.org/a/Good.mid", 1);
-    ASSERT_EQ(titles().size(), 3);
-    EXPECT_EQ(titles()[2].categoryName, "Netscape default");
-    EXPECT_EQ(titles()[2].title, "Good");
-    EXPECT_EQ(titles()[2].origin, "http://x.org/a/Good.mid");
+    ASSERT_EQ(liveTitles().size(), 3);
+    EXPECT_EQ(liveTitles()[2].categoryName, "Netscape default");
+    EXPECT_EQ(liveTitles()[2].title, "Good");
+    EXPECT_EQ(liveTitles()[2].origin, "http://x.org/a/Good.mid");
     EXPECT_EQ(received.size(), 1);
 }
 
@@ -187,7 +176,7 @@ TEST_F(ImportWindowTest, LargeArchivesRunInTheArchiveWindowAndStopAtCancel)
         m_acquisition->pipeline().ImportFile(archive, "six.zip", "Archives", "Unknown", archive,
                                              ImportMode::Silent, DuplicateCheck::Off);
     EXPECT_EQ(status, "OK");
-    EXPECT_EQ(titles().size(), 6);
+    EXPECT_EQ(liveTitles().size(), 6);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.windowTitle(), "Archive processing status");
     EXPECT_EQ(form.GroupBox2->title(), " Importing 6 files into database ");
@@ -213,7 +202,7 @@ TEST_F(ImportWindowTest, LargeArchivesRunInTheArchiveWindowAndStopAtCancel)
         m_acquisition->pipeline().ImportFile(archive, "six.zip", "Archives", "Unknown", archive,
                                              ImportMode::Silent, DuplicateCheck::Off);
     EXPECT_EQ(again, "");
-    EXPECT_EQ(titles().size(), 8);
+    EXPECT_EQ(liveTitles().size(), 8);
     EXPECT_TRUE(form.cancelled());
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(m_acquisition->pipeline().ArchiveCancelled);
@@ -242,7 +231,7 @@ TEST_F(ImportWindowTest, CancelDuringExtractionImportsNothing)
                                              ImportMode::Silent, DuplicateCheck::Off);
     ASSERT_TRUE(clicked) << "the extraction reported no progress between 0 and 100";
     EXPECT_EQ(status, "");
-    EXPECT_TRUE(titles().isEmpty());
+    EXPECT_TRUE(liveTitles().isEmpty());
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(QFileInfo::exists(m_acquisition->pipeline().archiveFolder()));
 }
@@ -259,9 +248,9 @@ TEST_F(ImportWindowTest, AnInteractiveImportAsksThroughTheMessageDialog)
                           "\r\n\r\nAdd it anyway?");
     EXPECT_EQ(yes.type(), TMessageDialog::Type::Error);
     EXPECT_EQ(status, "OK");
-    ASSERT_EQ(titles().size(), 1);
-    EXPECT_EQ(titles()[0].title, "Old Tune");
-    EXPECT_EQ(titles()[0].duration, -1);
+    ASSERT_EQ(liveTitles().size(), 1);
+    EXPECT_EQ(liveTitles()[0].title, "Old Tune");
+    EXPECT_EQ(liveTitles()[0].duration, -1);
 }
 
 TEST_F(ImportWindowTest, ACommandWithAnArchiveWhoseMembersAllGoInActsOnIt)
@@ -276,8 +265,8 @@ TEST_F(ImportWindowTest, ACommandWithAnArchiveWhoseMembersAllGoInActsOnIt)
     ASSERT_EQ(runPeer("zip", {"-q", "-9", archive, "a.mid", "b.mid"}, QFileInfo(a).path()).exitCode,
               0);
     m_frame->handleCommand("M" + archive, 1);
-    ASSERT_EQ(titles().size(), 2);
-    EXPECT_EQ(mailed, QList<qint32>{titles()[1].titleKey});
+    ASSERT_EQ(liveTitles().size(), 2);
+    EXPECT_EQ(mailed, QList<qint32>{liveTitles()[1].titleKey});
 }
 
 TEST_F(ImportWindowTest, TotalsMatchTheRowsAfterAHandedOverArchive)
@@ -294,7 +283,7 @@ TEST_F(ImportWindowTest, TotalsMatchTheRowsAfterAHandedOverArchive)
     m_frame->Remindtoscan1->setChecked(false);
     ASSERT_NO_FATAL_FAILURE(showAndWait());
     LibraryWindow &window = *m_window;
-    QTRY_COMPARE(titles().size(), 3);
+    QTRY_COMPARE(liveTitles().size(), 3);
     QApplication::processEvents();
     TCatList &categories = m_library->categories();
     EXPECT_EQ(categories.summaryGrid().TitleCount(), 3);

@@ -145,12 +145,7 @@ protected:
         ComposedWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        QFile ini(folder() + "Tunevarium.ini");
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Initialization]\nInitialized=1\n[Setup]\nConfirmBeforeExit=0\n"
-                  "RemindToScan=0\nAudioDriver=null\n"
-                  "SoundFont=/usr/share/sounds/sf2/TimGM6mb.sf2\n[Format]\nTop=20\nLeft=20\n"
-                  "Width=900\nHeight=560\nAlbPanelWidth=260\n");
+        ASSERT_NO_FATAL_FAILURE(writeSettings(kQuietWindowSettings));
     }
 
     void startProgram()

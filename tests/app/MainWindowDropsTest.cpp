@@ -42,13 +42,7 @@ protected:
         ComposedWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        QFile ini(folder() + "Tunevarium.ini");
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Initialization]\nInitialized=1\n[Setup]\nConfirmBeforeExit=0\n"
-                  "RemindToScan=0\nAudioDriver=null\n"
-                  "SoundFont=/usr/share/sounds/sf2/TimGM6mb.sf2\n[Format]\nTop=20\nLeft=20\n"
-                  "Width=900\nHeight=560\nAlbPanelWidth=260\n");
-        ini.close();
+        ASSERT_NO_FATAL_FAILURE(writeSettings(kQuietWindowSettings));
         compose(WindowPart::LibraryWindow | WindowPart::Acquisition | WindowPart::Playback |
                 WindowPart::Editing | WindowPart::Scans);
         ASSERT_NO_FATAL_FAILURE(showAndWait());
@@ -65,22 +59,11 @@ protected:
         return path;
     }
     LibraryTabs &tabs() { return m_window->tabs(); }
-    QList<TitleRec> titles()
-    {
-        QList<TitleRec> out;
-        TMyDB &store = m_library->DMM2().store();
-        for (int p = 1; p <= store.count(); ++p) {
-            TitleRec rec;
-            if (store.getRecordAt(p, rec) && rec.live)
-                out << rec;
-        }
-        return out;
-    }
     // Waits for the drop's import (it runs once the drag has ended) to bring `count` titles.
     bool imported(int count)
     {
         return QTest::qWaitFor(
-            [&] { return titles().size() == count && m_frame->statusText(0) == "Done"; }, 5000);
+            [&] { return liveTitles().size() == count && m_frame->statusText(0) == "Done"; }, 5000);
     }
     QString albumKeys(int album)
     {
@@ -154,7 +137,7 @@ TEST_F(MainWindowDropsTest, TheEmptyLibraryShowsTheGuideUntilTheFirstTitleComes)
 
     ASSERT_TRUE(dropFiles(all->viewport(), {file("first/Morning.mid")}));
     ASSERT_TRUE(imported(1));
-    EXPECT_EQ(titles()[0].categoryName, "Windows default");
+    EXPECT_EQ(liveTitles()[0].categoryName, "Windows default");
     EXPECT_FALSE(all->showsEmptyText());
     EXPECT_EQ(all->grid()->TitleCount(), 1);
 }
@@ -171,12 +154,12 @@ TEST_F(MainWindowDropsTest, FilesDroppedOnGridsAlbumsAndButtonsAreImportedWhereT
     TMyStringGridView *jazzView = tabs().activeCategoryView();
     ASSERT_TRUE(dropFiles(jazzView->viewport(), {file("jazz/So What.mid")}));
     ASSERT_TRUE(imported(2));
-    EXPECT_EQ(titles()[1].categoryName, "Jazz") << "the category of the grid's tab";
+    EXPECT_EQ(liveTitles()[1].categoryName, "Jazz") << "the category of the grid's tab";
     EXPECT_EQ(jazzView->grid()->TitleCount(), 2);
 
     TAlbList &albums = m_library->albums();
     const int road = albums.getOrCreate("Road");
-    const QString blue = QString::number(titles()[0].titleKey);
+    const QString blue = QString::number(liveTitles()[0].titleKey);
     clickTab(tabs().Albums, tabs().albumPageIndex(road));
     ASSERT_TRUE(albums.addTitles(AlbumDropTarget::AlbumGrid, -1, -1, {blue}));
 
@@ -194,7 +177,7 @@ TEST_F(MainWindowDropsTest, FilesDroppedOnGridsAlbumsAndButtonsAreImportedWhereT
         report->visualRect(report->model()->index(tabs().AllAlbLV->rowOfTag(road), 0)).center();
     ASSERT_TRUE(dropFiles(report->viewport(), {archive}, line));
     ASSERT_TRUE(imported(5));
-    const QList<TitleRec> t = titles();
+    const QList<TitleRec> t = liveTitles();
     for (int i = 2; i < 5; ++i)
         EXPECT_EQ(t[i].categoryName, "Jazz") << "the active category";
     EXPECT_EQ(albumKeys(road),
@@ -212,20 +195,20 @@ TEST_F(MainWindowDropsTest, FilesDroppedOnGridsAlbumsAndButtonsAreImportedWhereT
     TMyStringGridView *roadView = tabs().shownAlbumView();
     ASSERT_TRUE(dropFiles(roadView->viewport(), {file("road/Dusk.mid")}, rowPoint(roadView, 2)));
     ASSERT_TRUE(imported(7));
-    EXPECT_EQ(albumKeys(road).split(',').at(1), QString::number(titles()[6].titleKey));
+    EXPECT_EQ(albumKeys(road).split(',').at(1), QString::number(liveTitles()[6].titleKey));
 
     // On a button that takes library drags, and on the transport.
     ASSERT_TRUE(dropFiles(m_editing->commandRow().TrashCat, {file("button/Edge.mid")}));
     ASSERT_TRUE(imported(8));
     ASSERT_TRUE(dropFiles(m_frame->PlayReplace, {file("button/Rim.mid")}));
     ASSERT_TRUE(imported(9));
-    EXPECT_EQ(titles()[8].categoryName, "Jazz");
+    EXPECT_EQ(liveTitles()[8].categoryName, "Jazz");
 
     // Rows of a category grid dropped on an album's grid join the album there; over a category
     // grid they are refused.
     clickTab(tabs().Categories, tabs().categoryPageIndex(jazz));
     jazzView = tabs().activeCategoryView();
-    const int soWhat = titles()[1].titleKey;
+    const int soWhat = liveTitles()[1].titleKey;
     clickGridRow(jazzView, jazzView->grid()->FindRowByKey(soWhat));
     QTest::mousePress(jazzView->viewport(), Qt::LeftButton, {},
                       rowPoint(jazzView, jazzView->grid()->FindRowByKey(soWhat)));
@@ -238,7 +221,7 @@ TEST_F(MainWindowDropsTest, FilesDroppedOnGridsAlbumsAndButtonsAreImportedWhereT
     roadView = tabs().shownAlbumView();
     ASSERT_TRUE(dropOn(roadView->viewport(), *rows, rowPoint(roadView, 1)));
     QTRY_COMPARE(albumKeys(road).split(',').first(), QString::number(soWhat));
-    EXPECT_EQ(titles().size(), 9);
+    EXPECT_EQ(liveTitles().size(), 9);
 }
 
 TEST_F(MainWindowDropsTest, AClickOnAddOrAddAndPlayTakesTheMarkedTitles)
@@ -247,7 +230,7 @@ TEST_F(MainWindowDropsTest, AClickOnAddOrAddAndPlayTakesTheMarkedTitles)
                           {file("a/One.mid"), file("a/Two.mid"), file("a/Three.mid")}));
     ASSERT_TRUE(imported(3));
     QStringList keys;
-    for (const TitleRec &rec : titles())
+    for (const TitleRec &rec : liveTitles())
         keys << QString::number(rec.titleKey);
     TPlayer &player = m_playback->player();
 

@@ -72,14 +72,10 @@ protected:
         ComposedWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        QFile ini(folder() + "Tunevarium.ini");
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Initialization]\r\nInitialized=1\r\n[Setup]\r\nConfirmBeforeExit=0\r\n"
-                  "RemindToScan=0\r\nAudioDriver=" +
-                  m_audioDriver +
-                  "\r\n"
-                  "SoundFont=/usr/share/sounds/sf2/TimGM6mb.sf2\r\n");
-        ini.close();
+        ASSERT_NO_FATAL_FAILURE(
+            writeSettings("[Initialization]\r\nInitialized=1\r\n[Setup]\r\nConfirmBeforeExit=0\r\n"
+                          "RemindToScan=0\r\nAudioDriver=" +
+                          m_audioDriver + "\r\nSoundFont=/usr/share/sounds/sf2/TimGM6mb.sf2\r\n"));
         compose(WindowPart::Playback);
         ASSERT_NO_FATAL_FAILURE(showAndWait());
     }

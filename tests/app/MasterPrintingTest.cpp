@@ -80,11 +80,9 @@ protected:
     void SetUp() override
     {
         ComposedWindowTest::SetUp();
-        QFile ini(folder() + "Tunevarium.ini");
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Initialization]\nInitialized=1\n[Setup]\nConfirmBeforeExit=0\n"
-                  "RemindToScan=0\n[Format]\nTop=20\nLeft=20\nWidth=900\nHeight=560\n");
-        ini.close();
+        ASSERT_NO_FATAL_FAILURE(
+            writeSettings("[Initialization]\nInitialized=1\n[Setup]\nConfirmBeforeExit=0\n"
+                          "RemindToScan=0\n[Format]\nTop=20\nLeft=20\nWidth=900\nHeight=560\n"));
         // Editing starts the drags whose drops print.
         compose(WindowPart::LibraryWindow | WindowPart::Printing | WindowPart::Editing);
         ASSERT_NO_FATAL_FAILURE(showAndWait());

@@ -67,21 +67,10 @@ protected:
         f.open(QIODevice::WriteOnly);
         f.write(smallSmf());
     }
-    QList<TitleRec> titles()
-    {
-        QList<TitleRec> out;
-        TMyDB &store = m_library->DMM2().store();
-        for (int p = 1; p <= store.count(); ++p) {
-            TitleRec rec;
-            if (store.getRecordAt(p, rec) && rec.live)
-                out << rec;
-        }
-        return out;
-    }
     QStringList origins()
     {
         QStringList out;
-        for (const TitleRec &t : titles())
+        for (const TitleRec &t : liveTitles())
             out << t.origin;
         return out;
     }
@@ -139,7 +128,7 @@ TEST_F(ScanWindowTest, DriveScanImportsInSortedOrderAndCountsFromZeroEveryTime)
     QStringList expected = sortedPaths(root, makeScanTree(m_files.path() + "/unused", {}));
     expected.removeOne(root + "/text.mid"); // not a MIDI file: silently left out
     EXPECT_EQ(origins(), expected);
-    for (const TitleRec &t : titles()) {
+    for (const TitleRec &t : liveTitles()) {
         EXPECT_EQ(t.categoryName, "Baroque");
         EXPECT_EQ(t.artist, "Johann S. Bach");
     }
@@ -149,7 +138,7 @@ TEST_F(ScanWindowTest, DriveScanImportsInSortedOrderAndCountsFromZeroEveryTime)
     driveScan(root, "Bach, Johann S.", "Baroque",
               [&](TDriveScanFrm &f) { counters << f.Edit1->text() + "/" + f.Edit2->text(); });
     EXPECT_EQ(counters, (QStringList{"0/0", "4/6", "0/0"}));
-    EXPECT_EQ(titles().size(), 5);
+    EXPECT_EQ(liveTitles().size(), 5);
 }
 
 TEST_F(ScanWindowTest, AnInvalidChoiceIsRefusedAndTheWindowStays)
@@ -173,7 +162,7 @@ TEST_F(ScanWindowTest, AnInvalidChoiceIsRefusedAndTheWindowStays)
     EXPECT_EQ(ok.text(), "Please enter a valid artist and category for scanned MIDIs");
     EXPECT_EQ(ok.type(), TMessageDialog::Type::Information);
     EXPECT_TRUE(stayed);
-    EXPECT_TRUE(titles().isEmpty());
+    EXPECT_TRUE(liveTitles().isEmpty());
 }
 
 TEST_F(ScanWindowTest, StopDuringTheWalkImportsWhatWasFound)
@@ -194,7 +183,7 @@ TEST_F(ScanWindowTest, StopDuringTheWalkImportsWhatWasFound)
     EXPECT_EQ(w.Edit1->text(), "0");
     // The root's three files come first; the two MIDI files among them are imported.
     EXPECT_EQ(origins(), (QStringList{root + "/Song.MID", root + "/top.mid"}));
-    EXPECT_EQ(titles()[0].categoryName, "Stopped");
+    EXPECT_EQ(liveTitles()[0].categoryName, "Stopped");
     EXPECT_TRUE(busy) << "the main window is busy while the scan walks";
     EXPECT_TRUE(m_frame->File1->menuAction()->isEnabled());
 }
@@ -213,7 +202,7 @@ TEST_F(ScanWindowTest, StopDuringTheImportClosesTheWindowAndSkipsTheRest)
     });
     driveScan(root, "X", "Cut short");
     EXPECT_TRUE(closedAtStop);
-    EXPECT_EQ(titles().size(), 2);
+    EXPECT_EQ(liveTitles().size(), 2);
 }
 
 TEST_F(ScanWindowTest, SystemScanWalksEveryFixedDriveIntoTheDaysCategory)
@@ -244,8 +233,8 @@ TEST_F(ScanWindowTest, SystemScanWalksEveryFixedDriveIntoTheDaysCategory)
     EXPECT_EQ(s.rowText(0, TScanStatus::Drive), one);
     EXPECT_EQ(s.Label3->text(), "12");
     const QString category = ScanRules::fullScanCategory(QDate::currentDate());
-    ASSERT_EQ(titles().size(), 10);
-    for (const TitleRec &t : titles()) {
+    ASSERT_EQ(liveTitles().size(), 10);
+    for (const TitleRec &t : liveTitles()) {
         EXPECT_EQ(t.categoryName, category);
         EXPECT_EQ(t.lastName, "TBD");
     }
@@ -255,8 +244,8 @@ TEST_F(ScanWindowTest, SystemScanWalksEveryFixedDriveIntoTheDaysCategory)
     // The same day: the same category, and nothing imported twice.
     file(one + "/new.mid");
     scan();
-    EXPECT_EQ(titles().size(), 11);
-    EXPECT_EQ(titles().last().categoryKey, key);
+    EXPECT_EQ(liveTitles().size(), 11);
+    EXPECT_EQ(liveTitles().last().categoryKey, key);
 }
 
 TEST_F(ScanWindowTest, TheStartUpReminderOpensTheSystemScan)
@@ -392,8 +381,8 @@ TEST_F(ScanWindowTest, LoadFilesImportsTheChosenListInOrder)
                });
     const QStringList expected{one + "/Song.MID", one + "/top.mid"}; // text.mid is no MIDI
     EXPECT_EQ(origins(), expected);
-    EXPECT_EQ(titles()[0].categoryName, "Loaded");
-    EXPECT_EQ(titles()[0].lastName, "Loaded");
+    EXPECT_EQ(liveTitles()[0].categoryName, "Loaded");
+    EXPECT_EQ(liveTitles()[0].lastName, "Loaded");
     EXPECT_EQ(m_frame->statusText(0), "Done");
     EXPECT_FALSE(m_frame->progressBar()->isVisible());
     EXPECT_TRUE(w.chosenFiles().isEmpty());
@@ -427,19 +416,19 @@ TEST_F(ScanWindowTest, FoldersDroppedOrHandedOverAreWalkedAndImported)
     QStringList expected = sortedPaths(root, makeScanTree(m_files.path() + "/unused", {}));
     expected.removeOne(root + "/text.mid");
     EXPECT_EQ(origins(), expected);
-    EXPECT_EQ(titles()[0].title, "Song") << "a dropped file's title ends at its first dot";
-    EXPECT_EQ(titles()[0].categoryName, "Windows default");
-    EXPECT_EQ(titles()[0].artist, "Unknown");
+    EXPECT_EQ(liveTitles()[0].title, "Song") << "a dropped file's title ends at its first dot";
+    EXPECT_EQ(liveTitles()[0].categoryName, "Windows default");
+    EXPECT_EQ(liveTitles()[0].artist, "Unknown");
     EXPECT_FALSE(m_scans->FolderStop->isVisible());
 
     const QString handed = tree("handed");
     m_frame->handleCommand("Z" + handed, 1);
-    EXPECT_EQ(titles().size(), 10);
-    EXPECT_EQ(titles().last().origin, handed + "/y.mid/inner.mid");
+    EXPECT_EQ(liveTitles().size(), 10);
+    EXPECT_EQ(liveTitles().last().origin, handed + "/y.mid/inner.mid");
     // A plain path handed over names a folder the same way.
     m_frame->handleCommand(tree("plain"), 1);
-    EXPECT_EQ(titles().size(), 15);
-    EXPECT_EQ(titles().last().categoryName, "Windows default");
+    EXPECT_EQ(liveTitles().size(), 15);
+    EXPECT_EQ(liveTitles().last().categoryName, "Windows default");
 }
 
 } // namespace

@@ -48,12 +48,10 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_FALSE(m_bus.address().isEmpty()) << m_bus.error().toStdString();
-        QFile ini(folder() + "Tunevarium.ini");
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Initialization]\r\nInitialized=1\r\n[Setup]\r\nConfirmBeforeExit=0\r\n"
-                  "RemindToScan=0\r\nAudioDriver=null\r\n"
-                  "SoundFont=/usr/share/sounds/sf2/TimGM6mb.sf2\r\n");
-        ini.close();
+        ASSERT_NO_FATAL_FAILURE(
+            writeSettings("[Initialization]\r\nInitialized=1\r\n[Setup]\r\nConfirmBeforeExit=0\r\n"
+                          "RemindToScan=0\r\nAudioDriver=null\r\n"
+                          "SoundFont=/usr/share/sounds/sf2/TimGM6mb.sf2\r\n"));
         compose(WindowPart::Playback);
         ASSERT_NO_FATAL_FAILURE(showAndWait());
         const QDBusConnection bus = QDBusConnection::connectToBus(m_bus.address(), "program");

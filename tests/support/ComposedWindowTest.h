@@ -13,8 +13,10 @@
 #include "app/MasterPrinting.h"
 #include "app/MasterScans.h"
 #include "app/SplashFrm.h"
+#include "store/MyDB.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFlags>
 #include <QSignalSpy>
 #include <QTest>
@@ -36,6 +38,14 @@ enum class WindowPart : unsigned {
 Q_DECLARE_FLAGS(WindowParts, WindowPart)
 Q_DECLARE_OPERATORS_FOR_FLAGS(WindowParts)
 
+// Settings of a window at a known place that plays on the paced null output and asks nothing
+// at start or exit.
+inline const QByteArray kQuietWindowSettings =
+    "[Initialization]\nInitialized=1\n[Setup]\nConfirmBeforeExit=0\n"
+    "RemindToScan=0\nAudioDriver=null\n"
+    "SoundFont=/usr/share/sounds/sf2/TimGM6mb.sf2\n[Format]\nTop=20\nLeft=20\n"
+    "Width=900\nHeight=560\nAlbPanelWidth=260\n";
+
 // How a test ends the program: as the user closes its window (saving everything), or as a
 // termination signal does (open dialogs answered as closed, the close run from the event loop).
 enum class Shutdown { Close, Forced };
@@ -53,6 +63,26 @@ protected:
     }
 
     QString folder() const { return m_program.path() + "/"; }
+
+    // Writes the program's settings file, before the program starts.
+    void writeSettings(const QByteArray &ini)
+    {
+        QFile file(folder() + "Tunevarium.ini");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(ini), ini.size());
+    }
+    // The live titles of the program's store, in its order.
+    QList<TitleRec> liveTitles() const
+    {
+        QList<TitleRec> titles;
+        const TMyDB &store = m_library->DMM2().store();
+        for (int position = 1; position <= store.count(); ++position) {
+            TitleRec rec;
+            if (store.getRecordAt(position, rec) && rec.live)
+                titles << rec;
+        }
+        return titles;
+    }
 
     // Makes the window and the parts, not shown yet.
     void compose(WindowParts parts, QStringList arguments = {}, MasterSeams seams = {})
